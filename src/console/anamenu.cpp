@@ -1,0 +1,294 @@
+#include "console/anamenu.h"
+
+#include "console/numericvalue.h"
+#include "console/wrapbutton.h"
+#include "platform/fonts.h"
+#include "platform/platform.h"
+#include "platform/toolkit.h"
+#include "platform/twips.h"
+#include "settings/ayarmodul.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QWindow>
+
+namespace {
+
+const char* const formProperty = "vorkastaForm";
+
+const QColor bannerText(224, 224, 224);
+const QColor slotYellow(255, 255, 192);
+const QColor lightGreen(128, 255, 128);
+const QColor lightRed(255, 128, 128);
+const QColor orange(255, 192, 128);
+const QColor pink(255, 192, 192);
+
+QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& r, const QFont& font,
+                  Qt::Alignment align = Qt::AlignCenter)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(r);
+    l->setFont(font);
+    l->setAlignment(align | Qt::AlignTop);
+    l->setWordWrap(true);
+    return l;
+}
+
+// White-on-black headings of the window.
+QLabel* makeHeading(QWidget* parent, const QString& text, const QRect& r, double points)
+{
+    QLabel* l = makeLabel(parent, text, r, LayoutFont(QStringLiteral("Tahoma"), points));
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    p.setColor(QPalette::WindowText, bannerText);
+    l->setPalette(p);
+    return l;
+}
+
+void setBackground(QWidget* w, const QColor& c, QPalette::ColorRole role = QPalette::Base)
+{
+    QPalette p = w->palette();
+    p.setColor(role, c);
+    w->setPalette(p);
+    if (role == QPalette::Window)
+        w->setAutoFillBackground(true);
+}
+
+WrapButton* makeButton(QWidget* parent, const QString& caption, const QRect& r, const QColor& bg,
+                       const QFont& font)
+{
+    auto* b = new WrapButton(caption, bg, parent);
+    b->setGeometry(r);
+    b->setFont(font);
+    return b;
+}
+
+QLineEdit* makeLine(QWidget* parent, const QString& text, const QRect& r)
+{
+    auto* e = new QLineEdit(text, parent);
+    e->setGeometry(r);
+    return e;
+}
+
+} // namespace
+
+anamenu::anamenu(Platform& platform, QWidget* parent) : QWidget(parent), m_platform(platform)
+{
+    setWindowTitle(QString());
+    resize(px(14670), px(6345));
+    MarkAsForm(this);
+    buildLayout();
+    connect(temizle, &QPushButton::clicked, this, &anamenu::temizle_Click);
+    connect(vkCommand1, &QPushButton::clicked, this, &anamenu::vkCommand1_Click);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &anamenu::onFocusWindowChanged);
+    Form_Load();
+}
+
+anamenu::~anamenu() = default;
+
+QString anamenu::SampleReceipt()
+{
+    static const QString lines[] = {
+        QStringLiteral("                        MARKET ADI"),
+        QString(),
+        QStringLiteral(" Tarih     :  01.01.2016 Saat : 12:50:10"),
+        QStringLiteral(" Fis No   :  000000001"),
+        QStringLiteral(" Müşteri :  Peşin Müşteri"),
+        QString(),
+        QStringLiteral(" ÜRÜN ADI           ADET   FiYAT     TOPLAM"),
+        QStringLiteral(" ") + QString(54, QLatin1Char('-')),
+        QStringLiteral(" Fanta 1 LT             1         2.65              2.65"),
+        QStringLiteral(" Ekmek                    4         1.00             4.00"),
+        QStringLiteral(" Toz Şeker              3         3,90           11.70"),
+        QString(),
+        QString(),
+        QStringLiteral("                    GENEL TOPLAM :  18.35 TL."),
+        QString(),
+        QStringLiteral("    *******  MALi DEGERi YOKTUR *******"),
+    };
+    QString text;
+    for (const QString& l : lines)
+        text += l + QStringLiteral("\r\n");
+    return text;
+}
+
+void anamenu::buildLayout()
+{
+    const QFont arialBold975 = LayoutFont(QStringLiteral("Arial"), 9.75, true);
+    const QFont narrow825 = LayoutFont(QStringLiteral("Arial Narrow"), 8.25);
+
+    Label22[6] = makeHeading(this, QStringLiteral("VORKASTA TEST PROGRAMI"), twipsRect(0, 0, 14595, 765), 26.25);
+    Label22[6]->setAlignment(Qt::AlignCenter);
+
+    Frame1 = new QGroupBox(QStringLiteral("YAZDIR MA TESTİ"), this);
+    Frame1->setGeometry(twipsRect(0, 720, 7575, 2895));
+    Frame2 = new QGroupBox(QStringLiteral("MÜŞTERİ EKRANI TESTİ"), this);
+    Frame2->setGeometry(twipsRect(0, 3720, 7575, 1335));
+    setBackground(Frame2, QColor(224, 224, 224), QPalette::Window);
+
+    vkCommand1 = makeButton(this, QStringLiteral("KAPAT"), twipsRect(120, 5160, 1215, 1035), lightRed, arialBold975);
+    Command1 = makeButton(this, QStringLiteral("YAZICI AYARLARI"), twipsRect(1440, 5160, 1695, 1035), lightGreen,
+                          arialBold975);
+    Command2 = makeButton(this, QStringLiteral("MÜŞTERİ EKRAN AYARLARI"), twipsRect(3240, 5160, 1695, 1035),
+                          lightGreen, arialBold975);
+    Command3 = makeButton(this, QStringLiteral("EKRAN SAYISI VE EKRANA YANSIT"), twipsRect(5040, 5160, 2415, 1035),
+                          lightGreen, arialBold975);
+
+    Label22[3] = makeHeading(this, QStringLiteral("YAZICI GİDEN FİŞ ÖRNEĞİ"), twipsRect(7680, 720, 3435, 285), 9.75);
+    yazmametni = new QPlainTextEdit(this);
+    yazmametni->setGeometry(twipsRect(7680, 960, 3375, 3255));
+    yazmametni->setPlainText(SampleReceipt());
+    yazmametni->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    Label22[5] = makeHeading(this, QStringLiteral("TEST SONUÇLARI"), twipsRect(7680, 4200, 2475, 285), 9.75);
+    temizle = makeButton(this, QStringLiteral("TEMİZLE"), twipsRect(10200, 4200, 855, 315), pink, narrow825);
+    testsonucu = new QListWidget(this);
+    testsonucu->setGeometry(twipsRect(7680, 4440, 3375, 1425));
+    Label22[7] = makeHeading(this, QStringLiteral("EN HIZLI DONANIM"), twipsRect(7680, 5880, 1155, 525), 9.75);
+    galib = makeLine(this, QString(), twipsRect(8880, 5880, 5775, 495));
+    galib->setFont(LayoutFont(QStringLiteral("Arial Narrow"), 21.75));
+    {
+        QPalette p = galib->palette();
+        p.setColor(QPalette::Base, QColor(255, 0, 0));
+        p.setColor(QPalette::Text, Qt::white);
+        galib->setPalette(p);
+    }
+
+    Label22[1] = makeHeading(this, QStringLiteral("PİNG GELEN VERİ"), twipsRect(11160, 720, 3435, 285), 9.75);
+    gelencevap = new QPlainTextEdit(this);
+    gelencevap->setGeometry(twipsRect(11160, 960, 3375, 3855));
+    gelencevap->setFont(LayoutFont(QStringLiteral("Arial"), 9, true));
+    gelencevap->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Label22[2] = makeHeading(this, QStringLiteral("ZAMAN (milisaniye)"), twipsRect(11160, 4920, 3435, 285), 9.75);
+    a = makeLabel(this, QStringLiteral("0"), twipsRect(11160, 5280, 3375, 615),
+                  LayoutFont(QStringLiteral("Arial"), 26.25), Qt::AlignRight);
+
+    const QFont slotFont = LayoutFont(QStringLiteral("Arial"), 8.25, true);
+    for (int i = 0; i < 10; ++i) {
+        const int left = 240 + 1440 * (i % 5);
+        const int row = 1320 * (i / 5);
+        yazici[i] = makeButton(Frame1, QString(), twipsRect(left, 240 + row, 1335, 795), slotYellow, arialBold975);
+        ping[i] = makeButton(Frame1, QStringLiteral("PİNG SÜRESİ"), twipsRect(left, 1080 + row, 1335, 315),
+                             slotYellow, slotFont);
+        ip[i] = makeLine(Frame1, QStringLiteral("Text1"), QRect(0, 0, px(1575), px(285)));
+        ip[i]->hide();
+    }
+
+    const QFont tahoma975 = LayoutFont(QStringLiteral("Tahoma"), 9.75);
+    Label22[4] = makeLabel(Frame2, QStringLiteral("ÇİFT SATIR EKRAN"), twipsRect(120, 240, 1395, 765), tahoma975,
+                           Qt::AlignLeft);
+    setBackground(Label22[4], orange, QPalette::Window);
+    musteriakrani = makeLine(Frame2, QStringLiteral("ULKER KEK 3,65 TL."), twipsRect(1560, 240, 3135, 285));
+    setBackground(musteriakrani, orange);
+    toplam = makeLine(Frame2, QStringLiteral("TOPLAM : 12,95 TL."), twipsRect(1560, 600, 3135, 285));
+    setBackground(toplam, orange);
+    Label22[0] = makeLabel(Frame2, QStringLiteral("TEK SATIR SAYI"), twipsRect(120, 960, 1395, 285), tahoma975,
+                           Qt::AlignLeft);
+    setBackground(Label22[0], pink, QPalette::Window);
+    toplam2 = makeLine(Frame2, QStringLiteral("123.95"), twipsRect(1560, 960, 2295, 285));
+    toplam2->setAlignment(Qt::AlignCenter);
+    toplam2->setFont(narrow825);
+    setBackground(toplam2, pink);
+
+    const QFont eightFont = LayoutFont(QStringLiteral("Arial Narrow"), 8.25, true, true);
+    musteriekrani1 = makeButton(Frame2, QStringLiteral("ÇİFT SATIR MÜŞTERİ EKRANI"),
+                                twipsRect(4800, 120, 1335, 675), orange, arialBold975);
+    Command4 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 4"), twipsRect(4920, 840, 1215, 435), pink, eightFont);
+    musteriekrani2 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 1"), twipsRect(6240, 0, 1215, 435), pink, eightFont);
+    musteriekrani3 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 2"), twipsRect(6240, 480, 1215, 435), pink, eightFont);
+    musteriekrani4 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 3"), twipsRect(6240, 960, 1215, 435), pink, eightFont);
+}
+
+QString anamenu::yazmametniText() const
+{
+    // The box keeps paragraphs; the receipt's lines end in CR LF as on the till.
+    QString text = yazmametni->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+void anamenu::RecordResult(const QString& name)
+{
+    const QString line = name + QStringLiteral(" SÜRE ") + a->text();
+    testsonucu->addItem(line);
+    const double time = NumericValue(a->text());
+    if (time < BestTime) {
+        galib->setText(line + QStringLiteral(" Ms"));
+        BestTime = time;
+    }
+}
+
+void anamenu::Form_Load()
+{
+    BestTime = NoBestTime;
+}
+
+void anamenu::Form_Activate()
+{
+    using ayarmodul::ReadIni;
+    using ayarmodul::SettingsPath;
+    const QString section = QStringLiteral("ayar");
+    const auto printerKey = [](int n) { return QStringLiteral("MUTFAK") + QString::number(n); };
+    const auto addressKey = [](int n) { return QStringLiteral("MUTFAKip") + QString::number(n); };
+
+    // Forty reads, each straight from the file, so a save made a moment ago is always seen.
+    for (int n = 1; n <= 10; ++n)
+        yazici[n - 1]->setText(ReadIni(section, printerKey(n), SettingsPath()));
+    for (int n = 1; n <= 10; ++n)
+        ip[n - 1]->setText(ReadIni(section, addressKey(n), SettingsPath()));
+    for (int n = 1; n <= 10; ++n)
+        yazici[n - 1]->setVisible(ReadIni(section, printerKey(n), SettingsPath()) != QStringLiteral("YOK"));
+    for (int n = 1; n <= 10; ++n)
+        ping[n - 1]->setVisible(ReadIni(section, addressKey(n), SettingsPath()).size() > 9);
+}
+
+void anamenu::temizle_Click()
+{
+    testsonucu->clear();
+    galib->setText(QStringLiteral("0"));
+    BestTime = NoBestTime;
+}
+
+void anamenu::vkCommand1_Click()
+{
+    m_platform.toolkit.endProgram();
+}
+
+void anamenu::MarkAsForm(QWidget* window)
+{
+    window->setProperty(formProperty, true);
+}
+
+void anamenu::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The first showing is the first activation, whether or not the window manager
+    // hands this window the focus.
+    if (!m_activatedOnce) {
+        m_activatedOnce = true;
+        m_otherFormWasActive = false;
+        Form_Activate();
+    }
+}
+
+void anamenu::onFocusWindowChanged(QWindow* window)
+{
+    if (!window)
+        return; // focus went to another application: no activation when it comes back
+    if (window == windowHandle()) {
+        if (m_activatedOnce && m_otherFormWasActive) {
+            m_otherFormWasActive = false;
+            Form_Activate();
+        }
+        return;
+    }
+    // Message boxes and pop-up lists are not forms: returning from them is no activation.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window && w->property(formProperty).toBool())
+            m_otherFormWasActive = true;
+}

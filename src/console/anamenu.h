@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QWindow;
+class WrapButton;
+struct Platform;
+
+// The console's main window: the controls of every test and the results area they share.
+// Handlers of each test live in their own file (anamenu_<test>.cpp); this file holds the
+// layout, the refresh of the slot buttons at activation, TEMİZLE and KAPAT.
+class anamenu final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit anamenu(Platform& platform, QWidget* parent = nullptr);
+    ~anamenu() override;
+
+    // The receipt the printer test prints until the user edits it: 16 lines, each ending in CR LF.
+    static QString SampleReceipt();
+
+    // Window-level labels, by their index in the layout (0 to 7).
+    std::array<QLabel*, 8> Label22{};
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    WrapButton* vkCommand1 = nullptr; // KAPAT
+    WrapButton* Command1 = nullptr;   // YAZICI AYARLARI
+    WrapButton* Command2 = nullptr;   // MÜŞTERİ EKRAN AYARLARI
+    WrapButton* Command3 = nullptr;   // EKRAN SAYISI VE EKRANA YANSIT
+    QPlainTextEdit* yazmametni = nullptr;
+    WrapButton* temizle = nullptr;
+    QListWidget* testsonucu = nullptr;
+    QLineEdit* galib = nullptr;
+    QPlainTextEdit* gelencevap = nullptr;
+    QLabel* a = nullptr;
+
+    // Slot n (1 to 10) is index n - 1.
+    std::array<WrapButton*, 10> yazici{};
+    std::array<WrapButton*, 10> ping{};
+    std::array<QLineEdit*, 10> ip{}; // never shown
+
+    // Customer display frame.
+    QLineEdit* musteriakrani = nullptr;
+    QLineEdit* toplam = nullptr;
+    QLineEdit* toplam2 = nullptr;
+    WrapButton* musteriekrani1 = nullptr;
+    WrapButton* musteriekrani2 = nullptr;
+    WrapButton* musteriekrani3 = nullptr;
+    WrapButton* musteriekrani4 = nullptr;
+    WrapButton* Command4 = nullptr;
+
+    // Lowest time so far; 9999999 stands for "none yet".
+    static constexpr double NoBestTime = 9999999;
+    double BestTime = NoBestTime;
+
+    // The receipt as it stands in the box, each line ending in CR LF.
+    QString yazmametniText() const;
+
+    // A finished test's line in the results list, and the best result when it is faster.
+    void RecordResult(const QString& name);
+
+    void Form_Load();
+    void Form_Activate();
+    void temizle_Click();
+    void vkCommand1_Click();
+
+    // Windows of ours whose leaving makes the next return to this one an activation.
+    static void MarkAsForm(QWidget* window);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildLayout();
+    void onFocusWindowChanged(QWindow* window);
+
+    Platform& m_platform;
+    bool m_activatedOnce = false;
+    bool m_otherFormWasActive = false;
+};

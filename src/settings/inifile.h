@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// INI text as the till's settings file holds it: Windows-1254 bytes (UTF-8 when the file
+// starts with a byte-order mark), section names and keys compared without regard to case.
+// These work on the file's bytes so that lines they do not touch stay byte for byte.
+namespace inifile {
+
+// The value of the first entry `key` in the first section `section`, blanks around it removed,
+// or an empty text. `found` tells a missing entry from an empty one.
+QString lookup(const QByteArray& content, const QString& section, const QString& key, bool* found = nullptr);
+
+struct Edit
+{
+    bool ok = false;
+    QByteArray content; // the whole new file when ok
+    QString reason;     // why not, when !ok
+};
+
+// The file's bytes with `key` set to `value` in `section`: an existing entry is replaced in
+// place, else the entry is added at the end of the section, the section at the end of the file.
+Edit assign(const QByteArray& content, const QString& section, const QString& key, const QString& value);
+
+} // namespace inifile

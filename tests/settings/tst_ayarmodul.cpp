@@ -1,0 +1,216 @@
+#include "settings/ayarmodul.h"
+#include "settings/programfolder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+using ayarmodul::ReadIni;
+using ayarmodul::WriteIni;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class tst_ayarmodul : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString file() const { return m_dir.filePath(QStringLiteral("vorkasta.dll")); }
+
+private slots:
+    void init() { QFile::remove(file()); }
+
+    void pathIsBesideTheProgram()
+    {
+        QCOMPARE(ayarmodul::SettingsPathIn(QStringLiteral("/opt/vorkasta")), QStringLiteral("/opt/vorkasta/vorkasta.dll"));
+        // In the root folder the separator doubles and still names the file there.
+        QCOMPARE(ayarmodul::SettingsPathIn(QStringLiteral("/")), QStringLiteral("//vorkasta.dll"));
+        QCOMPARE(QFileInfo(QStringLiteral("//vorkasta.dll")).absoluteFilePath(), QStringLiteral("/vorkasta.dll"));
+        SetProgramFolder(m_dir.path());
+        QCOMPARE(ayarmodul::SettingsPath(), file());
+        SetProgramFolder(QString());
+        QCOMPARE(ayarmodul::SettingsPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/vorkasta.dll"));
+    }
+
+    void reading_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        const QString k = QStringLiteral("MUTFAK1");
+        QTest::newRow("plain") << QByteArray("[ayar]\r\nMUTFAK1=EPSON\r\n") << k << "EPSON";
+        QTest::newRow("section and key in other case") << QByteArray("[AYAR]\r\nmutfak1=EPSON\r\n") << k << "EPSON";
+        QTest::newRow("blanks around key and value") << QByteArray("[ayar]\r\n  MUTFAK1 =  \t EPSON TM \t\r\n") << k << "EPSON TM";
+        QTest::newRow("first of two entries") << QByteArray("[ayar]\nMUTFAK1=A\nMUTFAK1=B\n") << k << "A";
+        QTest::newRow("key of another section") << QByteArray("[diger]\nMUTFAK1=A\n[ayar]\nMUTFAK2=B\n") << k << "";
+        QTest::newRow("key before any section") << QByteArray("MUTFAK1=A\n[ayar]\n") << k << "";
+        QTest::newRow("first matching section") << QByteArray("[ayar]\nX=1\n[ayar]\nMUTFAK1=B\n") << k << "";
+        QTest::newRow("equals sign in value") << QByteArray("[ayar]\nMUTFAK1=a=b\n") << k << "a=b";
+        QTest::newRow("empty value") << QByteArray("[ayar]\nMUTFAK1=\n") << k << "";
+        QTest::newRow("blank section header") << QByteArray("[ ayar ]\nMUTFAK1=A\n") << k << "A";
+        QTest::newRow("key is a prefix") << QByteArray("[ayar]\nMUTFAK10=X\n") << k << "";
+        QTest::newRow("CR-only lines") << QByteArray("[ayar]\rMUTFAK2=B\rMUTFAK1=A\r") << k << "A";
+        QTest::newRow("LF lines") << QByteArray("[ayar]\nMUTFAK1=A\n") << k << "A";
+        QTest::newRow("no line end after value") << QByteArray("[ayar]\r\nMUTFAK1=A") << k << "A";
+        QTest::newRow("no line ends at all") << QByteArray("[ayar] MUTFAK1=A") << k << "";
+        QTest::newRow("empty file") << QByteArray() << k << "";
+        QTest::newRow("Windows-1254 bytes") << QByteArray("[ayar]\r\nMUTFAK1=M\xfc\xfeteri \xdd" "ade\r\n") << k
+                                           << QStringLiteral("Müşteri İade");
+        QTest::newRow("UTF-8 with byte-order mark")
+            << QByteArray("\xEF\xBB\xBF[ayar]\r\nMUTFAK1=M\xc3\xbc\xc5\x9fteri\r\n") << k << QStringLiteral("Müşteri");
+        QTest::newRow("binary around the section")
+            << QByteArray("\x00\xff\x01garbage\x00\n[ayar]\nMUTFAK1=A\x00z\n\x80\x81", 40) << k
+            << QStringLiteral("A") + QChar(0) + QStringLiteral("z");
+        QTest::newRow("value of 300 characters") << QByteArray("[ayar]\nMUTFAK1=" + QByteArray(300, 'x') + "\n") << k
+                                                << QString(254, QLatin1Char('x'));
+        QTest::newRow("254 after the blanks are gone")
+            << QByteArray("[ayar]\nMUTFAK1=   " + QByteArray(254, 'y') + "   \n") << k << QString(254, QLatin1Char('y'));
+    }
+    void reading()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        writeAll(file(), content);
+        QCOMPARE(ReadIni(QStringLiteral("ayar"), key, file()), expected);
+        QCOMPARE(readAll(file()), content); // reading never changes the file
+    }
+
+    void missingFileReadsEmptyAndStaysMissing()
+    {
+        QCOMPARE(ReadIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), file()), QString());
+        QVERIFY(!QFile::exists(file()));
+    }
+
+    void hugeFileWithoutLineEnds()
+    {
+        QByteArray big(8 * 1024 * 1024, 'a');
+        writeAll(file(), "[ayar]\n" + big + "\nMUTFAK3=son\n");
+        QCOMPARE(ReadIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK3"), file()), QStringLiteral("son"));
+        writeAll(file(), big);
+        QCOMPARE(ReadIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK3"), file()), QString());
+    }
+
+    void writing_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("new file") << QByteArray() << "MUTFAK1" << "EPSON" << QByteArray("[ayar]\r\nMUTFAK1=EPSON\r\n");
+        QTest::newRow("replace in place, other lines kept")
+            << QByteArray("; not ours\r\n[ayar]\r\nMUTFAK1=A\r\n  MUTFAK2 = B \r\n\r\n[diger]\r\nx = 1\r\n") << "MUTFAK1"
+            << "Z" << QByteArray("; not ours\r\n[ayar]\r\nMUTFAK1=Z\r\n  MUTFAK2 = B \r\n\r\n[diger]\r\nx = 1\r\n");
+        QTest::newRow("key spelled in other case keeps its spelling")
+            << QByteArray("[AYAR]\nmutfak1=A\n") << "MUTFAK1" << "B" << QByteArray("[AYAR]\nmutfak1=B\n");
+        QTest::newRow("new key at the end of its section")
+            << QByteArray("[ayar]\r\nMUTFAK1=A\r\n\r\n[diger]\r\nx=1\r\n") << "MUTFAK2" << "B"
+            << QByteArray("[ayar]\r\nMUTFAK1=A\r\nMUTFAK2=B\r\n\r\n[diger]\r\nx=1\r\n");
+        QTest::newRow("new key after a last line without line end")
+            << QByteArray("[ayar]\nMUTFAK1=A") << "MUTFAK2" << "B" << QByteArray("[ayar]\nMUTFAK1=A\nMUTFAK2=B\n");
+        QTest::newRow("new section after other text") << QByteArray("[diger]\nx=1") << "teraziport" << "3"
+                                                      << QByteArray("[diger]\nx=1\n[ayar]\nteraziport=3\n");
+        QTest::newRow("CR-only file keeps CR") << QByteArray("[ayar]\rMUTFAK1=A\r") << "MUTFAK2" << "B"
+                                               << QByteArray("[ayar]\rMUTFAK1=A\rMUTFAK2=B\r");
+        QTest::newRow("Turkish value as Windows-1254")
+            << QByteArray() << "MUTFAK1" << QStringLiteral("MUTFAK YAZICISI İŞ") << QByteArray("[ayar]\r\nMUTFAK1=MUTFAK YAZICISI \xdd\xde\r\n");
+        QTest::newRow("UTF-8 file stays UTF-8")
+            << QByteArray("\xEF\xBB\xBF[ayar]\nMUTFAK1=A\n") << "MUTFAK1" << QStringLiteral("Ş")
+            << QByteArray("\xEF\xBB\xBF[ayar]\nMUTFAK1=\xc5\x9e\n");
+        QTest::newRow("empty value") << QByteArray("[ayar]\nMUTFAK1=A\n") << "MUTFAK1" << "" << QByteArray("[ayar]\nMUTFAK1=\n");
+    }
+    void writing()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        if (!before.isEmpty())
+            writeAll(file(), before);
+        QVERIFY(WriteIni(QStringLiteral("ayar"), key, value, file()).ok);
+        QCOMPARE(readAll(file()), after);
+        QCOMPARE(ReadIni(QStringLiteral("ayar"), key, file()), value.trimmed().left(254));
+    }
+
+    void valuesReadBackAsWritten()
+    {
+        const QString longValue(300, QLatin1Char('L'));
+        QVERIFY(WriteIni("ayar", "MUTFAK1", "  EPSON  ", file()).ok);
+        QVERIFY(WriteIni("ayar", "MUTFAKip1", longValue, file()).ok);
+        QVERIFY(WriteIni("ayar", "MUTFAK1", "ikinci", file()).ok);
+        QCOMPARE(ReadIni("ayar", "MUTFAK1", file()), QStringLiteral("ikinci"));
+        QCOMPARE(ReadIni("ayar", "MUTFAKip1", file()), longValue.left(254));
+        QVERIFY(readAll(file()).contains(longValue.toLatin1())); // stored whole, cut on reading
+        QCOMPARE(readAll(file()).count("MUTFAK1="), 1);
+    }
+
+    void refusedValuesLeaveTheFileAlone_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reasonPart");
+        QTest::newRow("outside Windows-1254") << QStringLiteral("日本") << "Windows-1254";
+        QTest::newRow("line break adds an entry") << QStringLiteral("X\r\nMUTFAK2=kotu") << "satır sonu";
+        QTest::newRow("lone LF") << QStringLiteral("X\n[ayar]") << "satır sonu";
+    }
+    void refusedValuesLeaveTheFileAlone()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, reasonPart);
+        const QByteArray before("[ayar]\r\nMUTFAK1=A\r\nMUTFAK2=B\r\n");
+        writeAll(file(), before);
+        const auto r = WriteIni("ayar", "MUTFAK1", value, file());
+        QVERIFY(!r.ok);
+        QVERIFY2(r.reason.contains(reasonPart), qPrintable(r.reason));
+        QCOMPARE(readAll(file()), before);
+    }
+
+    // A folder that may not be written: the write is refused with the system's reason and the
+    // old file stays whole. Root may write anywhere, so then the folder is a read-only mount.
+    void readOnlyFolderIsReported()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("vorkasta.dll");
+        writeAll(path, "[ayar]\r\nMUTFAK1=A\r\n");
+        QProcess p;
+        if (geteuid() == 0) {
+            if (QStandardPaths::findExecutable("unshare").isEmpty())
+                QSKIP("unshare is not installed");
+            const QString script = QStringLiteral(
+                "cp '%1' /tmp/vk.copy && mount -t tmpfs tmpfs '%2' && cp /tmp/vk.copy '%1' && rm /tmp/vk.copy && "
+                "mount -o remount,ro '%2' && '%3' '%1' MUTFAK1 B; rc=$?; cat '%1'; exit $rc")
+                .arg(path, dir.path(), QStringLiteral(WRITEINI_TOOL));
+            p.start("unshare", {"-m", "sh", "-c", script});
+        } else {
+            QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            p.start(QStringLiteral(WRITEINI_TOOL), {path, "MUTFAK1", "B"});
+        }
+        QVERIFY(p.waitForFinished(10000));
+        const QByteArray out = p.readAllStandardOutput();
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(out.contains("Ayar dosyası yazılamadı"), out.constData());
+        QVERIFY2(out.contains("MUTFAK1=A\r\n"), out.constData());
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ayarmodul)
+#include "tst_ayarmodul.moc"
