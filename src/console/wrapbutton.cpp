@@ -15,7 +15,8 @@ WrapButton::WrapButton(const QString& caption, const QColor& background, QWidget
 
 QRect WrapButton::captionRect() const
 {
-    return rect().adjusted(2, 2, -2, -2);
+    // Full height: three lines of a 9.75 pt caption take the whole of a 45-pixel button.
+    return rect().adjusted(2, 0, -2, 0);
 }
 
 bool WrapButton::captionFits() const
