@@ -11,7 +11,8 @@ int main(int argc, char* argv[])
     InstallFontSubstitutions();
 
     QtToolkit toolkit;
-    Platform platform{toolkit};
+    Platform platform;
+    platform.toolkit = &toolkit;
 
     anamenu window(platform);
     window.show();

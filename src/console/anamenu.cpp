@@ -256,7 +256,7 @@ void anamenu::temizle_Click()
 
 void anamenu::vkCommand1_Click()
 {
-    m_platform.toolkit.endProgram();
+    m_platform.toolkit->endProgram();
 }
 
 void anamenu::MarkAsForm(QWidget* window)

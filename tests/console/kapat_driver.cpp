@@ -19,7 +19,8 @@ int main(int argc, char* argv[])
         SetProgramFolder(QString::fromLocal8Bit(argv[1]));
     InstallFontSubstitutions();
     QtToolkit toolkit;
-    Platform platform{toolkit};
+    Platform platform;
+    platform.toolkit = &toolkit;
     anamenu window(platform);
     window.show();
     QWidget other;
