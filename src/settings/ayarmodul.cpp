@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace ayarmodul {
 
 QString SettingsPathIn(const QString& folder)
@@ -20,10 +24,27 @@ QString SettingsPath()
 
 QString ReadIni(const QString& section, const QString& key, const QString& file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    // Plain open/read/close: an activation reads forty times and QFile's bookkeeping
+    // would cost more than the file's few hundred bytes.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    return inifile::lookup(f.readAll(), section, key);
+    QByteArray content;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            content.append(buf, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            content.clear(); // a half-read file could hide an entry; read it as missing
+        break;
+    }
+    ::close(fd);
+    return inifile::lookup(content, section, key);
 }
 
 WriteResult WriteIni(const QString& section, const QString& key, const QString& value, const QString& file)
