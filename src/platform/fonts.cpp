@@ -1,18 +1,37 @@
 #include "platform/fonts.h"
 
+#include <QHash>
+
+namespace {
+
+// Liberation keeps Arial's and Times New Roman's metrics; DejaVu Sans Condensed is nearest
+// to Tahoma's width; the heavy DejaVu Sans Bold stands in for Arial Black.
+const QHash<QString, QString>& installedFamilies()
+{
+    static const QHash<QString, QString> families = {
+        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow")},
+        {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")},
+        {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")},
+        {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("Arial Black"), QStringLiteral("DejaVu Sans")},
+    };
+    return families;
+}
+
+} // namespace
+
 void InstallFontSubstitutions()
 {
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
-    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Arial Black"), QStringLiteral("DejaVu Sans"));
+    for (auto it = installedFamilies().cbegin(); it != installedFamilies().cend(); ++it)
+        QFont::insertSubstitution(it.key(), it.value());
 }
 
 QFont LayoutFont(const QString& family, double points, bool bold, bool italic)
 {
-    QFont f(family);
+    // Asking for the installed family straight away spares the font database a failed
+    // search per font (most of the start-up time otherwise).
+    QFont f(installedFamilies().value(family, family));
     f.setPointSizeF(points);
     f.setBold(bold);
     f.setItalic(italic);
