@@ -1,6 +1,7 @@
 #include "console/anamenu.h"
 #include "platform/fonts.h"
 #include "platform/platform.h"
+#include "platform/qtscreens.h"
 #include "platform/qttoolkit.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ int main(int argc, char* argv[])
     QtToolkit toolkit;
     Platform platform;
     platform.toolkit = &toolkit;
+    QtScreens screens;
+    platform.screens = &screens;
 
     anamenu window(platform);
     window.show();

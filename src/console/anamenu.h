@@ -10,6 +10,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QWindow;
 class WrapButton;
+class monitorarka;
 struct Platform;
 
 // The console's main window: the controls of every test and the results area they share.
@@ -69,6 +70,10 @@ public:
     void Form_Activate();
     void temizle_Click();
     void vkCommand1_Click();
+    void Command3_Click();
+
+    // The second-screen marker, made by the first test that finds two monitors and kept for the run.
+    monitorarka* monitorarkaForm = nullptr;
 
     // Windows of ours whose leaving makes the next return to this one an activation.
     static void MarkAsForm(QWidget* window);

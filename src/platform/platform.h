@@ -1,5 +1,6 @@
 #pragma once
 
+class Screens;
 class Toolkit;
 
 // The system services a window talks to, one interface per kind; main() hands the real ones,
@@ -8,4 +9,5 @@ class Toolkit;
 struct Platform
 {
     Toolkit* toolkit = nullptr;
+    Screens* screens = nullptr;
 };

@@ -1,0 +1,52 @@
+#include "console/anamenu.h"
+
+#include "monitors/mdlMonitors.h"
+#include "monitors/monitorarka.h"
+#include "platform/platform.h"
+#include "platform/screens.h"
+#include "platform/toolkit.h"
+
+#include <optional>
+
+namespace {
+
+// Twips to pixels with the metrics the monitor table was made with, so that a monitor's left
+// edge in twips comes back to the same pixel.
+int pixelsOf(std::int32_t twips, std::int32_t twipsPerPixel)
+{
+    return twipsPerPixel > 0 ? twips / twipsPerPixel : twips / 15;
+}
+
+} // namespace
+
+void anamenu::Command3_Click()
+{
+    Screens* screens = m_platform.screens;
+    if (screens)
+        mdlMonitors::EnumMonitors(*screens, winId());
+
+    const std::int32_t count = mdlMonitors::MonitorCount;
+    const QString found =
+        QStringLiteral("TOPLAM ") + QString::number(count) + QStringLiteral(" ADET EKRAN BULUNDU");
+    if (count != 2 || mdlMonitors::Monitors.size() < 2) {
+        m_platform.toolkit->showMessage(this, found);
+        return;
+    }
+
+    if (!monitorarkaForm) {
+        monitorarkaForm = new monitorarka(this);
+        MarkAsForm(monitorarkaForm);
+    }
+    // Placed at the second reported monitor's left edge, top 0, and made to fill the monitor
+    // that corner lies on; a corner on no monitor goes to the nearest one, never off-screen.
+    const QPoint corner(pixelsOf(mdlMonitors::Monitors[1].LeftTwips, mdlMonitors::TwipsX),
+                        pixelsOf(0, mdlMonitors::TwipsY));
+    const std::optional<QRect> monitor =
+        screens ? screens->monitorRect(screens->monitorFromPoint(corner)) : std::nullopt;
+    if (monitor)
+        monitorarkaForm->coverMonitor(*monitor);
+    monitorarkaForm->show();
+    monitorarkaForm->raise();
+    monitorarkaForm->activateWindow();
+    m_platform.toolkit->showMessage(this, found + QStringLiteral(". 2. EKRANA GÖRÜNTÜ GÖNDERİLDİ"));
+}

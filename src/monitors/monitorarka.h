@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+// The second-screen marker: a borderless window with the large text "2. EKRAN". One for the
+// whole run; the monitor test places, shows and raises it again each time it finds two monitors.
+class monitorarka final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit monitorarka(QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr;
+
+    // Fills the monitor with the given bounds. Done by geometry rather than by asking the
+    // window manager to maximize, since some maximize onto the monitor under the pointer.
+    void coverMonitor(const QRect& monitor);
+};

@@ -1,0 +1,148 @@
+// Runs the console on whatever screens Qt finds (a real X server, or the offscreen platform
+// with a screens file) and takes one command per line on standard input:
+//   click        clicks EKRAN SAYISI VE EKRANA YANSIT and prints the monitor table and the marker
+//   move X Y     moves the main window
+//   screens N    waits until Qt sees N screens
+// Each answer is one line of JSON.
+#include "console/anamenu.h"
+#include "console/wrapbutton.h"
+#include "monitors/mdlMonitors.h"
+#include "monitors/monitorarka.h"
+#include "platform/fonts.h"
+#include "platform/platform.h"
+#include "platform/qtscreens.h"
+#include "settings/programfolder.h"
+#include "support/recordingtoolkit.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+QJsonArray rectArray(const QRect& r)
+{
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+QJsonObject entryObject(const mdlMonitors::MonitorEntry& e)
+{
+    return {
+        {"Handle", e.Handle},
+        {"IsPrimary", e.IsPrimary},
+        {"SizeTwips", e.SizeTwips},
+        {"SizePixels", e.SizePixels},
+        {"LeftTwips", e.LeftTwips},
+        {"LeftPixels", e.LeftPixels},
+        {"RightTwips", e.RightTwips},
+        {"RightPixels", e.RightPixels},
+        {"TopTwips", e.TopTwips},
+        {"TopPixels", e.TopPixels},
+        {"BottomTwips", e.BottomTwips},
+        {"BottomPixels", e.BottomPixels},
+        {"WidthPixels", e.WidthPixels},
+        {"WidthTwips", e.WidthTwips},
+        {"HeightPixels", e.HeightPixels},
+        {"HeightTwips", e.HeightTwips},
+        {"IsWindowMonitor", e.IsWindowMonitor},
+        {"IsWindowRectMonitor", e.IsWindowRectMonitor},
+        {"IsOriginMonitor", e.IsOriginMonitor},
+    };
+}
+
+QJsonObject state(anamenu& w, RecordingToolkit& toolkit)
+{
+    using namespace mdlMonitors;
+    QJsonArray entries, rects;
+    for (const MonitorEntry& e : Monitors)
+        entries << entryObject(e);
+    for (const Rect& r : MonitorRects)
+        rects << QJsonArray{r.Left, r.Top, r.Right, r.Bottom};
+    QJsonObject o{
+        {"messages", QJsonArray::fromStringList(toolkit.messages)},
+        {"MonitorCount", MonitorCount},
+        {"TwipsX", TwipsX},
+        {"TwipsY", TwipsY},
+        {"VirtualScreen",
+         QJsonArray{VirtualScreen.Left, VirtualScreen.Top, VirtualScreen.Right, VirtualScreen.Bottom}},
+        {"windowIsMain", VirtualScreen.Window == w.winId()},
+        {"Monitors", entries},
+        {"MonitorRects", rects},
+        {"markers", int(w.findChildren<monitorarka*>().size())},
+    };
+    if (monitorarka* m = w.monitorarkaForm) {
+        o["marker"] = QJsonObject{
+            {"visible", m->isVisible()},
+            {"geometry", rectArray(m->geometry())},
+            {"frame", rectArray(m->frameGeometry())},
+            {"title", m->windowTitle()},
+            {"winId", QString::number(m->winId())},
+            {"label", rectArray(m->Label1->geometry())},
+            {"background", m->palette().color(QPalette::Window).name()},
+        };
+    }
+    toolkit.messages.clear();
+    return o;
+}
+
+void answer(const QJsonObject& o)
+{
+    std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QTemporaryDir folder; // no settings file: the activation reads nothing
+    SetProgramFolder(folder.path());
+    InstallFontSubstitutions();
+
+    RecordingToolkit toolkit;
+    QtScreens screens;
+    Platform platform{&toolkit, &screens};
+    anamenu w(platform);
+    w.move(0, 0);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return 2;
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const QStringList cmd = QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (cmd.isEmpty())
+            continue;
+        if (cmd[0] == QLatin1String("click")) {
+            QTest::mouseClick(w.Command3, Qt::LeftButton);
+            if (w.monitorarkaForm && w.monitorarkaForm->isVisible())
+                (void)QTest::qWaitForWindowExposed(w.monitorarkaForm);
+            QTest::qWait(300); // painted before anyone takes a screenshot
+            answer(state(w, toolkit));
+        } else if (cmd[0] == QLatin1String("move") && cmd.size() == 3) {
+            w.move(cmd[1].toInt(), cmd[2].toInt());
+            QTest::qWait(300);
+            answer({{"frame", rectArray(w.frameGeometry())}});
+        } else if (cmd[0] == QLatin1String("screens") && cmd.size() == 2) {
+            const qsizetype n = cmd[1].toInt();
+            QDeadlineTimer deadline(10000);
+            while (QGuiApplication::screens().size() != n && !deadline.hasExpired())
+                QTest::qWait(20);
+            QTest::qWait(300); // let the rest of the change arrive
+            answer({{"screens", int(QGuiApplication::screens().size())}});
+        } else {
+            answer({{"error", "unknown command"}});
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,130 @@
+#include "support/xserver.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+XServer::XServer()
+{
+    for (int n = 50; n <= 59; ++n) {
+        // A lock file means another server (or a crashed one) holds the number.
+        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            continue;
+        const QString display = QStringLiteral(":%1").arg(n);
+        m_xvfb.setProcessChannelMode(QProcess::MergedChannels);
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {display, "-screen", "0", "3840x1080x24", "-noreset", "-nolisten", "tcp"});
+        if (!m_xvfb.waitForStarted(5000)) {
+            m_error = QStringLiteral("Xvfb does not start: ") + m_xvfb.errorString();
+            return;
+        }
+        m_display = display;
+        QElapsedTimer t;
+        t.start();
+        bool up = false;
+        while (t.elapsed() < 10000 && m_xvfb.state() == QProcess::Running) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+                run(QStringLiteral("xrandr"), {"--listmonitors"})) {
+                up = true;
+                break;
+            }
+            QThread::msleep(50);
+        }
+        if (up && run(QStringLiteral("xrandr"), {"--output", "screen", "--primary"}))
+            return;
+        m_error = QString::fromLocal8Bit(m_xvfb.readAll());
+        m_display.clear();
+        m_xvfb.kill();
+        m_xvfb.waitForFinished(5000);
+    }
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("no free display from :50 to :59");
+}
+
+XServer::~XServer()
+{
+    if (m_xvfb.state() != QProcess::NotRunning) {
+        m_xvfb.terminate();
+        if (!m_xvfb.waitForFinished(5000)) {
+            m_xvfb.kill();
+            m_xvfb.waitForFinished(5000);
+        }
+    }
+}
+
+QProcessEnvironment XServer::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    return env;
+}
+
+bool XServer::run(const QString& program, const QStringList& args, QByteArray* out, const QByteArray& input)
+{
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(program, args);
+    if (!p.waitForStarted(5000))
+        return false;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+        return false;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool XServer::setMonitors(const QList<Monitor>& monitors)
+{
+    QByteArray listed;
+    if (!run(QStringLiteral("xrandr"), {"--listmonitors"}, &listed))
+        return false;
+    // " 0: +*screen 3840/1016x1080/286+0+0  screen": the name is the second field.
+    for (const QByteArray& line : listed.split('\n').mid(1)) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 1) {
+            QByteArray name = fields[1];
+            while (name.startsWith('+') || name.startsWith('*'))
+                name.remove(0, 1);
+            run(QStringLiteral("xrandr"), {"--delmonitor", QString::fromUtf8(name)}); // automatic ones refuse
+        }
+    }
+    for (const Monitor& m : monitors) {
+        // Physical sizes for 96 dpi; the primary monitor takes the server's one output.
+        const QString geometry = QStringLiteral("%1/%2x%3/%4+%5+%6")
+                                     .arg(m.rect.width())
+                                     .arg(m.rect.width() * 254 / 960)
+                                     .arg(m.rect.height())
+                                     .arg(m.rect.height() * 254 / 960)
+                                     .arg(m.rect.x())
+                                     .arg(m.rect.y());
+        if (!run(QStringLiteral("xrandr"), {"--setmonitor", m.name, geometry,
+                                            m.primary ? QStringLiteral("screen") : QStringLiteral("none")}))
+            return false;
+    }
+    // Nothing else may be left: without a monitor on the output the server adds one of its own.
+    if (!run(QStringLiteral("xrandr"), {"--listmonitors"}, &listed))
+        return false;
+    return listed.startsWith(QStringLiteral("Monitors: %1\n").arg(monitors.size()).toUtf8());
+}
+
+bool XServer::setDpi(int dpi)
+{
+    if (dpi == 0)
+        return run(QStringLiteral("xrdb"), {"-remove"});
+    return run(QStringLiteral("xrdb"), {"-nocpp", "-merge"}, nullptr,
+               QStringLiteral("Xft.dpi: %1\n").arg(dpi).toUtf8());
+}
+
+QImage XServer::screenshot()
+{
+    QByteArray png;
+    if (!run(QStringLiteral("import"), {"-window", "root", "png:-"}, &png))
+        return {};
+    return QImage::fromData(png, "PNG");
+}
