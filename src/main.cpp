@@ -1,7 +1,9 @@
 #include "console/anamenu.h"
 #include "platform/fonts.h"
 #include "platform/platform.h"
+#include "platform/posixprocesses.h"
 #include "platform/qttoolkit.h"
+#include "settings/programfolder.h"
 
 #include <QApplication>
 
@@ -13,6 +15,10 @@ int main(int argc, char* argv[])
     QtToolkit toolkit;
     Platform platform;
     platform.toolkit = &toolkit;
+    PosixProcesses processes;
+    platform.processes = &processes;
+    // The ping adapter beside the executable comes before the system's ping.
+    PrependToPath(ProgramFolder() + QStringLiteral("/adapters"));
 
     anamenu window(platform);
     window.show();
