@@ -85,6 +85,7 @@ anamenu::anamenu(Platform& platform, QWidget* parent) : QWidget(parent), m_platf
     buildLayout();
     connect(temizle, &QPushButton::clicked, this, &anamenu::temizle_Click);
     connect(vkCommand1, &QPushButton::clicked, this, &anamenu::vkCommand1_Click);
+    connectPingTest();
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &anamenu::onFocusWindowChanged);
     Form_Load();
 }

@@ -9,6 +9,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QWindow;
+class ReadOutput;
 class WrapButton;
 struct Platform;
 
@@ -55,6 +56,9 @@ public:
     WrapButton* musteriekrani4 = nullptr;
     WrapButton* Command4 = nullptr;
 
+    // Runs the network test's ping; not shown.
+    ReadOutput* ReadOutput1 = nullptr;
+
     // Lowest time so far; 9999999 stands for "none yet".
     static constexpr double NoBestTime = 9999999;
     double BestTime = NoBestTime;
@@ -69,6 +73,8 @@ public:
     void Form_Activate();
     void temizle_Click();
     void vkCommand1_Click();
+    void ping_Click(int index);
+    void ReadOutput1_GotChunk(const QString& sChunk, bool LastChunk);
 
     // Windows of ours whose leaving makes the next return to this one an activation.
     static void MarkAsForm(QWidget* window);
@@ -79,6 +85,7 @@ protected:
 private:
     void buildLayout();
     void onFocusWindowChanged(QWindow* window);
+    void connectPingTest();
 
     Platform& m_platform;
     bool m_activatedOnce = false;
