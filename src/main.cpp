@@ -2,7 +2,9 @@
 #include "platform/fonts.h"
 #include "platform/platform.h"
 #include "platform/qtscreens.h"
+#include "platform/posixprocesses.h"
 #include "platform/qttoolkit.h"
+#include "settings/programfolder.h"
 
 #include <QApplication>
 
@@ -16,6 +18,10 @@ int main(int argc, char* argv[])
     platform.toolkit = &toolkit;
     QtScreens screens;
     platform.screens = &screens;
+    PosixProcesses processes;
+    platform.processes = &processes;
+    // The ping adapter beside the executable comes before the system's ping.
+    PrependToPath(ProgramFolder() + QStringLiteral("/adapters"));
 
     anamenu window(platform);
     window.show();

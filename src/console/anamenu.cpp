@@ -86,6 +86,7 @@ anamenu::anamenu(Platform& platform, QWidget* parent) : QWidget(parent), m_platf
     connect(temizle, &QPushButton::clicked, this, &anamenu::temizle_Click);
     connect(vkCommand1, &QPushButton::clicked, this, &anamenu::vkCommand1_Click);
     connect(Command3, &QPushButton::clicked, this, &anamenu::Command3_Click);
+    connectPingTest();
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &anamenu::onFocusWindowChanged);
     Form_Load();
 }

@@ -9,6 +9,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QWindow;
+class ReadOutput;
 class WrapButton;
 class monitorarka;
 struct Platform;
@@ -56,6 +57,9 @@ public:
     WrapButton* musteriekrani4 = nullptr;
     WrapButton* Command4 = nullptr;
 
+    // Runs the network test's ping; not shown.
+    ReadOutput* ReadOutput1 = nullptr;
+
     // Lowest time so far; 9999999 stands for "none yet".
     static constexpr double NoBestTime = 9999999;
     double BestTime = NoBestTime;
@@ -75,6 +79,9 @@ public:
     // The second-screen marker, made by the first test that finds two monitors and kept for the run.
     monitorarka* monitorarkaForm = nullptr;
 
+    void ping_Click(int index);
+    void ReadOutput1_GotChunk(const QString& sChunk, bool LastChunk);
+
     // Windows of ours whose leaving makes the next return to this one an activation.
     static void MarkAsForm(QWidget* window);
 
@@ -84,6 +91,7 @@ protected:
 private:
     void buildLayout();
     void onFocusWindowChanged(QWindow* window);
+    void connectPingTest();
 
     Platform& m_platform;
     bool m_activatedOnce = false;

@@ -2,6 +2,7 @@
 
 class Screens;
 class Toolkit;
+class Processes;
 
 // The system services a window talks to, one interface per kind; main() hands the real ones,
 // a test hands real ones where they can run here and fakes only where they cannot. A test
@@ -10,4 +11,5 @@ struct Platform
 {
     Toolkit* toolkit = nullptr;
     Screens* screens = nullptr;
+    Processes* processes = nullptr;
 };

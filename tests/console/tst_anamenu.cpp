@@ -46,7 +46,7 @@ class tst_anamenu : public QObject
 {
     Q_OBJECT
     RecordingToolkit m_toolkit;
-    Platform m_platform{&m_toolkit};
+    Platform m_platform{.toolkit = &m_toolkit};
     std::unique_ptr<SettingsFolder> m_folder;
 
     std::unique_ptr<anamenu> shown()

@@ -111,7 +111,7 @@ int main(int argc, char* argv[])
 
     RecordingToolkit toolkit;
     QtScreens screens;
-    Platform platform{&toolkit, &screens};
+    Platform platform{.toolkit = &toolkit, .screens = &screens};
     anamenu w(platform);
     w.move(0, 0);
     w.show();

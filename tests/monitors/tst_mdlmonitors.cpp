@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(mdlMonitors::VirtualScreen.Right, 3200);
 
         RecordingToolkit toolkit;
-        Platform platform{&toolkit, &screens};
+        Platform platform{.toolkit = &toolkit, .screens = &screens};
         anamenu w(platform);
         w.show();
         w.Command3_Click();

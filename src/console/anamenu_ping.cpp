@@ -1,0 +1,93 @@
+// The network test: each ping button runs the system's ping against its slot's address through
+// ReadOutput1, shows the output as it arrives and times the whole run.
+#include "console/anamenu.h"
+
+#include "console/pingaddress.h"
+#include "console/wrapbutton.h"
+#include "platform/platform.h"
+#include "platform/toolkit.h"
+#include "runner/readoutput.h"
+#include "settings/milisaniye.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace {
+
+// Blanks only, as the address was typed; a line break is no blank and makes the address invalid.
+QString blanksTrimmed(const QString& text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from] == QLatin1Char(' '))
+        ++from;
+    while (to > from && text[to - 1] == QLatin1Char(' '))
+        --to;
+    return text.sliced(from, to - from);
+}
+
+void setBoxColour(QPlainTextEdit* box, const QColor& colour)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, colour);
+    box->setPalette(p);
+}
+
+} // namespace
+
+void anamenu::connectPingTest()
+{
+    ReadOutput1 = new ReadOutput(m_platform, this);
+    connect(ReadOutput1, &ReadOutput::GotChunk, this, &anamenu::ReadOutput1_GotChunk);
+    for (int i = 0; i < 10; ++i)
+        connect(ping[i], &QPushButton::clicked, this, [this, i] { ping_Click(i); });
+}
+
+void anamenu::ReadOutput1_GotChunk(const QString& sChunk, bool /*LastChunk*/)
+{
+    QTextCursor end(gelencevap->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(sChunk);
+    gelencevap->verticalScrollBar()->setValue(gelencevap->verticalScrollBar()->maximum());
+}
+
+void anamenu::ping_Click(int index)
+{
+    Toolkit& toolkit = *m_platform.toolkit;
+    // Read anew at every use: a handler that runs while this one pumps may change the box.
+    const auto address = [this, index] { return blanksTrimmed(ip[index]->text()); };
+
+    a->setText(QStringLiteral("0"));
+    const QString start = milisaniye::MillisecondStamp();
+    toolkit.pump();
+    gelencevap->setPlainText(QString());
+
+    const QString target = address();
+    if (!IsPingAddress(target)) {
+        setBoxColour(gelencevap, QColor(255, 0, 0));
+        toolkit.showMessage(this, target + QStringLiteral(" GEÇERSİZ IP ADRESİ"));
+        return;
+    }
+    ReadOutput1->SetCommand(QStringLiteral("ping ") + target + QStringLiteral(" -n 2"));
+    ReadOutput1->ProcessCommand();
+
+    // Case matters: only the replies say "TTL".
+    const bool found = gelencevap->toPlainText().contains(QStringLiteral("TTL"), Qt::CaseSensitive);
+    toolkit.pump();
+    const QString end = milisaniye::MillisecondStamp();
+    const std::optional<qint64> elapsed = milisaniye::ElapsedMs(start, end);
+    a->setText(QString::number(elapsed.value_or(0)));
+
+    if (!found) {
+        setBoxColour(gelencevap, QColor(255, 0, 0));
+        toolkit.showMessage(this, address() + QStringLiteral(" Nolu IP Bağlantı kurulamadı "));
+        return;
+    }
+    setBoxColour(gelencevap, QColor(0, 255, 0));
+    toolkit.showMessage(this, QStringLiteral("Bağlantı var"));
+    // Without a time there is nothing to list, and a made-up 0 would become the best.
+    if (elapsed)
+        RecordResult(address());
+}

@@ -1,0 +1,95 @@
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Result
+{
+    int exitCode = -1;
+    QString output; // standard output and standard error together, as the console reads them
+};
+
+Result run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    Result r;
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.output = QString::fromUtf8(p.readAll());
+    return r;
+}
+
+const QString adapter = QStringLiteral(PING_ADAPTER);
+
+} // namespace
+
+class tst_pingadapter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void countBecomesRequestsAndRepliesSayTTL()
+    {
+        const Result r = run(adapter, {"127.0.0.1", "-n", "2"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+        QCOMPARE(r.output.count(QStringLiteral("TTL=")), 2);
+        QVERIFY(!r.output.contains(QStringLiteral("ttl=")));
+        QVERIFY2(r.output.contains(QStringLiteral("2 packets transmitted, 2 received")),
+                 qPrintable(r.output));
+    }
+
+    // Only "ADDRESS [-n COUNT]" reaches ping; an option or shell text never does.
+    void refusesAllElse_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        const QString marker =
+            QStringLiteral("/tmp/vorkasta-adapter-marker-%1").arg(QCoreApplication::applicationPid());
+        QTest::newRow("flood option") << QStringList{"-f", "127.0.0.1"};
+        QTest::newRow("option after the count") << QStringList{"127.0.0.1", "-n", "2", "-f"};
+        QTest::newRow("option as address after --") << QStringList{"--", "-f"};
+        QTest::newRow("shell text") << QStringList{"127.0.0.1;touch " + marker, "-n", "1"};
+        QTest::newRow("command substitution") << QStringList{"$(touch " + marker + ")"};
+        QTest::newRow("line break") << QStringList{"127.0.0.1\ntouch " + marker};
+        QTest::newRow("count not a number") << QStringList{"127.0.0.1", "-n", "x"};
+        QTest::newRow("count 0") << QStringList{"127.0.0.1", "-n", "0"};
+        QTest::newRow("count missing") << QStringList{"127.0.0.1", "-n"};
+        QTest::newRow("two addresses") << QStringList{"127.0.0.1", "127.0.0.2"};
+        QTest::newRow("no address") << QStringList{"-n", "2"};
+    }
+    void refusesAllElse()
+    {
+        QFETCH(QStringList, args);
+        const QString marker =
+            QStringLiteral("/tmp/vorkasta-adapter-marker-%1").arg(QCoreApplication::applicationPid());
+        const Result r = run(adapter, args);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.output.contains(QStringLiteral("usage: ping ADDRESS")), qPrintable(r.output));
+        QVERIFY2(!r.output.contains(QStringLiteral("PING")), qPrintable(r.output)); // ping never started
+        QVERIFY(!QFile::exists(marker));
+    }
+
+    // An installed console finds the adapter beside its executable, as the build tree does.
+    void installedBesideTheExecutable()
+    {
+        QTemporaryDir prefix;
+        const Result install = run(QStringLiteral(CMAKE_COMMAND),
+                                   {"--install", QStringLiteral(BUILD_DIR), "--prefix", prefix.path()});
+        QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+        QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("vorkasta"))).isExecutable());
+        const QString installed = prefix.filePath(QStringLiteral("adapters/ping"));
+        QVERIFY(QFileInfo(installed).isExecutable());
+        const Result r = run(installed, {"127.0.0.1", "-n", "1"});
+        QVERIFY2(r.exitCode == 0 && r.output.count(QStringLiteral("TTL=")) == 1, qPrintable(r.output));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_pingadapter)
+#include "tst_pingadapter.moc"

@@ -1,0 +1,270 @@
+#include "console/anamenu.h"
+#include "console/pingaddress.h"
+#include "console/wrapbutton.h"
+#include "platform/fonts.h"
+#include "platform/platform.h"
+#include "platform/posixprocesses.h"
+#include "runner/readoutput.h"
+#include "support/childprocesses.h"
+#include "support/recordingtoolkit.h"
+#include "support/settingsfolder.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// Stand in for ComSpec: they log the command line they were given, then run it with sh, in
+// this network or in a new one whose loopback is down, where 127.0.0.1 does not answer.
+const char* const loggingInterpreter = "#!/bin/sh\n"
+                                       "[ \"$1\" = /c ] || exit 99\n"
+                                       "printf '%s\\n' \"$2\" >> \"$(dirname \"$0\")/commands.log\"\n"
+                                       "exec /bin/sh -c -- \"$2\"\n";
+const char* const isolatingInterpreter = "#!/bin/sh\n"
+                                         "[ \"$1\" = /c ] || exit 99\n"
+                                         "printf '%s\\n' \"$2\" >> \"$(dirname \"$0\")/commands.log\"\n"
+                                         "exec unshare -n /bin/sh -c -- \"$2\"\n";
+// The system's ping as it is, without the adapter: its replies say "ttl=".
+const char* const rawPing = "#!/bin/sh\nLC_ALL=C exec /usr/bin/ping -c 1 -W 4 -- \"$1\"\n";
+
+const QColor red(255, 0, 0);
+const QColor green(0, 255, 0);
+
+QColor boxColour(const anamenu& w)
+{
+    return w.gelencevap->palette().color(QPalette::Base);
+}
+
+bool isWholeNumber(const QString& text)
+{
+    return QRegularExpression(QStringLiteral("^[0-9]+$")).match(text).hasMatch();
+}
+
+} // namespace
+
+class tst_ping : public QObject
+{
+    Q_OBJECT
+    RecordingToolkit m_toolkit;
+    PosixProcesses m_processes;
+    Platform m_platform{.toolkit = &m_toolkit, .processes = &m_processes};
+    std::unique_ptr<SettingsFolder> m_folder;
+    std::unique_ptr<QTemporaryDir> m_tools;
+    QByteArray m_path;
+
+    QString tool(const QString& name, const char* text)
+    {
+        const QString path = m_tools->filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) < 0)
+            return {};
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    void useInterpreter(const char* text)
+    {
+        qputenv("ComSpec", tool(QStringLiteral("comspec"), text).toLocal8Bit());
+    }
+    QStringList commandsRun() const
+    {
+        QFile f(m_tools->filePath(QStringLiteral("commands.log")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    std::unique_ptr<anamenu> shown()
+    {
+        auto w = std::make_unique<anamenu>(m_platform);
+        w->show();
+        return w;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        InstallFontSubstitutions();
+        // As main() does: the adapter beside the executable comes first.
+        PrependToPath(QStringLiteral(PING_ADAPTER_DIR));
+        m_path = qgetenv("PATH");
+    }
+    void init()
+    {
+        m_folder = std::make_unique<SettingsFolder>();
+        m_tools = std::make_unique<QTemporaryDir>();
+        m_toolkit.messages.clear();
+        m_toolkit.onMessage = nullptr;
+    }
+    void cleanup()
+    {
+        qunsetenv("ComSpec");
+        qputenv("PATH", m_path);
+        m_folder.reset();
+        m_tools.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(ChildrenOfThisProcess().isEmpty(), 10000);
+    }
+
+    void reachableAddressIsGreenAndListed()
+    {
+        useInterpreter(loggingInterpreter);
+        m_folder->set("MUTFAKip3", "127.0.0.10");
+        auto w = shown();
+        QVERIFY(w->ping[2]->isVisible());
+        // Blanks around the address appear nowhere: not in the command, the messages or the lines.
+        w->ip[2]->setText(QStringLiteral("  127.0.0.10 "));
+        QTest::mouseClick(w->ping[2], Qt::LeftButton);
+
+        QCOMPARE(commandsRun(), QStringList{"ping 127.0.0.10 -n 2"});
+        const QString out = w->gelencevap->toPlainText();
+        QCOMPARE(out.count(QStringLiteral("TTL=")), 2);
+        QVERIFY2(out.contains(QStringLiteral("2 received")), qPrintable(out));
+        QCOMPARE(boxColour(*w), green);
+        QCOMPARE(m_toolkit.messages, QStringList{"Bağlantı var"});
+        QVERIFY(isWholeNumber(w->a->text()));
+        const QString line = QStringLiteral("127.0.0.10 SÜRE ") + w->a->text();
+        QCOMPARE(w->testsonucu->count(), 1);
+        QCOMPARE(w->testsonucu->item(0)->text(), line);
+        QCOMPARE(w->galib->text(), line + QStringLiteral(" Ms"));
+        QCOMPARE(w->BestTime, w->a->text().toDouble());
+
+        // A time that is not below the best is listed, and the best stays.
+        w->BestTime = 0;
+        w->galib->setText(QStringLiteral("önceki"));
+        m_toolkit.messages.clear();
+        QTest::mouseClick(w->ping[2], Qt::LeftButton);
+        QCOMPARE(m_toolkit.messages, QStringList{"Bağlantı var"});
+        QCOMPARE(w->testsonucu->count(), 2);
+        QCOMPARE(w->galib->text(), QStringLiteral("önceki"));
+        QCOMPARE(w->BestTime, 0.0);
+        // The box holds this run's output only.
+        QCOMPARE(w->gelencevap->toPlainText().count(QStringLiteral("TTL=")), 2);
+    }
+
+    void noAnswerIsRedWithoutALine()
+    {
+        useInterpreter(isolatingInterpreter);
+        auto w = shown();
+        w->ip[0]->setText(QStringLiteral("127.0.0.1 "));
+        w->galib->setText(QStringLiteral("önceki"));
+        w->ping_Click(0);
+
+        QCOMPARE(commandsRun(), QStringList{"ping 127.0.0.1 -n 2"});
+        const QString out = w->gelencevap->toPlainText();
+        QVERIFY2(out.contains(QStringLiteral("unreachable")), qPrintable(out)); // the output is shown
+        QVERIFY(!out.contains(QStringLiteral("TTL")));
+        QCOMPARE(boxColour(*w), red);
+        QCOMPARE(m_toolkit.messages, QStringList{"127.0.0.1 Nolu IP Bağlantı kurulamadı "});
+        QVERIFY(isWholeNumber(w->a->text()));
+        QCOMPARE(w->testsonucu->count(), 0);
+        QCOMPARE(w->galib->text(), QStringLiteral("önceki"));
+        QCOMPARE(w->BestTime, anamenu::NoBestTime);
+    }
+
+    // The system's own ping says "ttl=": without the adapter a good answer reads as none.
+    void lowerCaseTtlIsNotFound()
+    {
+        tool(QStringLiteral("ping"), rawPing);
+        PrependToPath(m_tools->path());
+        auto w = shown();
+        w->ip[4]->setText(QStringLiteral("127.0.0.1"));
+        w->ping_Click(4);
+        QVERIFY2(w->gelencevap->toPlainText().contains(QStringLiteral("ttl=")),
+                 qPrintable(w->gelencevap->toPlainText()));
+        QCOMPARE(boxColour(*w), red);
+        QCOMPARE(m_toolkit.messages, QStringList{"127.0.0.1 Nolu IP Bağlantı kurulamadı "});
+        QCOMPARE(w->testsonucu->count(), 0);
+    }
+
+    // A second test clicked during a run is refused by the runner and reports its own address
+    // unreachable at once; the first run then goes on into the box the second one cleared.
+    void secondTestDuringARunIsRed()
+    {
+        useInterpreter(loggingInterpreter);
+        auto w = shown();
+        w->ip[0]->setText(QStringLiteral("127.0.0.1"));
+        w->ip[1]->setText(QStringLiteral(" 127.0.0.2"));
+        bool clicked = false;
+        QString boxAfterSecond;
+        connect(w->ReadOutput1, &ReadOutput::GotChunk, w.get(), [&] {
+            if (!clicked) {
+                clicked = true;
+                w->ping_Click(1);
+                boxAfterSecond = w->gelencevap->toPlainText();
+            }
+        });
+        w->ping_Click(0);
+        QVERIFY(clicked);
+        QVERIFY(boxAfterSecond.isEmpty());
+        QCOMPARE(m_toolkit.messages, (QStringList{"127.0.0.2 Nolu IP Bağlantı kurulamadı ", "Bağlantı var"}));
+        QCOMPARE(commandsRun(), QStringList{"ping 127.0.0.1 -n 2"});
+        QVERIFY(w->gelencevap->toPlainText().contains(QStringLiteral("TTL=")));
+        QCOMPARE(boxColour(*w), green);
+        QCOMPARE(w->testsonucu->count(), 1);
+        QVERIFY(w->testsonucu->item(0)->text().startsWith(QStringLiteral("127.0.0.1 SÜRE ")));
+    }
+
+    // The address comes from a file anyone can edit and would go into a shell command line.
+    void addressThatIsNoAddressRunsNothing_data()
+    {
+        QTest::addColumn<QString>("address");
+        const QString marker =
+            QStringLiteral("/tmp/vorkasta-ping-marker-%1").arg(QCoreApplication::applicationPid());
+        QTest::newRow("command separator") << "127.0.0.1;touch " + marker;
+        QTest::newRow("and") << "127.0.0.1 && touch " + marker;
+        QTest::newRow("pipe") << "127.0.0.1|touch " + marker;
+        QTest::newRow("background") << "127.0.0.1&touch " + marker;
+        QTest::newRow("redirection") << "127.0.0.1>" + marker;
+        QTest::newRow("command substitution") << "$(touch " + marker + ")";
+        QTest::newRow("backquotes") << "`touch " + marker + "`";
+        QTest::newRow("line break") << "127.0.0.1\ntouch " + marker;
+        QTest::newRow("trailing line break") << "127.0.0.1\n";
+        QTest::newRow("option") << "-f";
+        QTest::newRow("option before the address") << "-c 9 127.0.0.1";
+        QTest::newRow("extra argument") << "127.0.0.1 -n 9";
+        QTest::newRow("quotes") << "\"127.0.0.1\"";
+        QTest::newRow("variable") << "$HOME";
+        QTest::newRow("not ASCII") << "yazıcı.local";
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks only") << "     ";
+    }
+    void addressThatIsNoAddressRunsNothing()
+    {
+        QFETCH(QString, address);
+        const QString marker =
+            QStringLiteral("/tmp/vorkasta-ping-marker-%1").arg(QCoreApplication::applicationPid());
+        useInterpreter(loggingInterpreter);
+        auto w = shown();
+        w->gelencevap->setPlainText(QStringLiteral("önceki çıktı"));
+        w->ip[6]->setText(address);
+        w->ping_Click(6);
+
+        QVERIFY(commandsRun().isEmpty());
+        QVERIFY(!QFile::exists(marker));
+        // Blanks around it are dropped, as for a good address; nothing else is.
+        QString shownAddress = address;
+        while (shownAddress.startsWith(QLatin1Char(' ')))
+            shownAddress.remove(0, 1);
+        QCOMPARE(m_toolkit.messages, QStringList{shownAddress + QStringLiteral(" GEÇERSİZ IP ADRESİ")});
+        QCOMPARE(boxColour(*w), red);
+        QVERIFY(w->gelencevap->toPlainText().isEmpty());
+        QCOMPARE(w->a->text(), QStringLiteral("0"));
+        QCOMPARE(w->testsonucu->count(), 0);
+        QVERIFY(!w->ReadOutput1->Running());
+    }
+
+    void addressesThatPass()
+    {
+        for (const char* a : {"192.168.1.50", "10.0.0.150", "fe80::1", "::ffff:192.168.1.5", "yazici-1.local",
+                              "MUTFAK", "2001:db8::42"})
+            QVERIFY2(IsPingAddress(QString::fromLatin1(a)), a);
+    }
+};
+
+QTEST_MAIN(tst_ping)
+#include "tst_ping.moc"
