@@ -1,13 +1,17 @@
 #include "platform/qttoolkit.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 #include <cstdio>
 #include <unistd.h>
 
 void QtToolkit::showMessage(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("TEST PROGRAMI"), text, QMessageBox::Ok, parent);
+    // Some desktop themes put an icon on dialog buttons; the till's box has none.
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
 }
 
