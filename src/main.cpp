@@ -1,4 +1,5 @@
 #include "console/anamenu.h"
+#include "platform/cupsprinting.h"
 #include "platform/fonts.h"
 #include "platform/platform.h"
 #include "platform/qttoolkit.h"
@@ -13,6 +14,8 @@ int main(int argc, char* argv[])
     QtToolkit toolkit;
     Platform platform;
     platform.toolkit = &toolkit;
+    CupsPrinting printing;
+    platform.printing = &printing;
 
     anamenu window(platform);
     window.show();

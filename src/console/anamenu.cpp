@@ -85,6 +85,9 @@ anamenu::anamenu(Platform& platform, QWidget* parent) : QWidget(parent), m_platf
     buildLayout();
     connect(temizle, &QPushButton::clicked, this, &anamenu::temizle_Click);
     connect(vkCommand1, &QPushButton::clicked, this, &anamenu::vkCommand1_Click);
+    for (int i = 0; i < 10; ++i)
+        connect(yazici[i], &QPushButton::clicked, this, [this, i] { yazici_Click(i); });
+    connect(Command1, &QPushButton::clicked, this, &anamenu::Command1_Click);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &anamenu::onFocusWindowChanged);
     Form_Load();
 }

@@ -69,6 +69,8 @@ public:
     void Form_Activate();
     void temizle_Click();
     void vkCommand1_Click();
+    void yazici_Click(int index);
+    void Command1_Click();
 
     // Windows of ours whose leaving makes the next return to this one an activation.
     static void MarkAsForm(QWidget* window);
