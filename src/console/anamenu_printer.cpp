@@ -62,4 +62,7 @@ void anamenu::Command1_Click()
     // Modal: the main window waits; the dialog deletes itself when it closes.
     auto* dialog = new yaziciayar(m_platform, this);
     dialog->exec();
+    // Back to this window, so that it activates and shows what was saved even where no window
+    // manager hands the focus back.
+    activateWindow();
 }

@@ -403,7 +403,6 @@ private slots:
         QTest::mouseClick(w.Command1, Qt::LeftButton); // returns when the dialog is gone
         QVERIFY(saved);
         QVERIFY(!QApplication::activeModalWidget());
-        w.activateWindow();
         QTRY_VERIFY(!w.yazici[0]->isVisible());
         QVERIFY(w.ping[0]->isVisible());
         QCOMPARE(w.ip[0]->text(), QStringLiteral("192.168.10.20"));

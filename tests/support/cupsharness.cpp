@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <csignal>
+#include <sys/prctl.h>
 #include <cstdlib>
 #include <cups/cups.h>
 
@@ -85,6 +86,8 @@ CupsServer::CupsServer() : m_dir(QDir::tempPath() + QStringLiteral("/vorkasta-cu
     m_cupsd = std::make_unique<QProcess>();
     m_cupsd->setProcessChannelMode(QProcess::MergedChannels);
     m_cupsd->setWorkingDirectory(root);
+    // A test that crashes must not leave its server behind.
+    m_cupsd->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_cupsd->start(findTool("cupsd"),
                    {"-f", "-c", root + "/conf/cupsd.conf", "-s", root + "/conf/cups-files.conf"});
     if (!m_cupsd->waitForStarted(10000)) {
