@@ -135,17 +135,45 @@ private slots:
 
     void twoSlotsNamingOnePrinterBothPrintOnIt()
     {
-        m_folder->set("MUTFAK2", "bar");
-        m_folder->set("MUTFAK7", "bar");
+        m_folder->set("MUTFAK2", "Mutfak_Şef");
+        m_folder->set("MUTFAK7", "Mutfak_Şef");
         auto w = shown();
         QTest::mouseClick(w->yazici[1], Qt::LeftButton);
         QTest::mouseClick(w->yazici[6], Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_bar.jobs.size(), 2, 20000);
-        QCOMPARE(m_bar.jobs[0], printed(anamenu::SampleReceipt()));
-        QCOMPARE(m_bar.jobs[1], printed(anamenu::SampleReceipt()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_mutfak.jobs.size(), 2, 20000);
+        QCOMPARE(m_mutfak.jobs[0], printed(anamenu::SampleReceipt()));
+        QCOMPARE(m_mutfak.jobs[1], printed(anamenu::SampleReceipt()));
         QCOMPARE(received(), 2);
         QCOMPARE(w->testsonucu->count(), 2);
-        QVERIFY(w->testsonucu->item(1)->text().startsWith(QStringLiteral("bar SÜRE ")));
+        QVERIFY(w->testsonucu->item(1)->text().startsWith(QStringLiteral("Mutfak_Şef SÜRE ")));
+        m_mutfak.jobs.clear();
+    }
+
+    // A click during another test's pump, while its document is still open, starts a second
+    // test that runs to its end first; each receipt reaches its own printer whole.
+    void testStartedDuringAnotherOnesPump()
+    {
+        m_folder->set("MUTFAK1", "Arka");
+        m_folder->set("MUTFAK2", "bar");
+        auto w = shown();
+        w->yazmametni->setPlainText(QStringLiteral("birinci"));
+        bool clicked = false;
+        m_toolkit.onPump = [&](int n) {
+            if (n == 2 && !clicked) {
+                clicked = true;
+                w->yazmametni->setPlainText(QStringLiteral("ikinci"));
+                QTest::mouseClick(w->yazici[1], Qt::LeftButton);
+            }
+        };
+        QTest::mouseClick(w->yazici[0], Qt::LeftButton);
+        QCOMPARE(m_toolkit.messages, QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(m_arka.jobs.size() + m_bar.jobs.size(), 2, 20000);
+        QCOMPARE(m_arka.jobs, QByteArrayList{printed("birinci")});
+        QCOMPARE(m_bar.jobs, QByteArrayList{printed("ikinci")});
+        QCOMPARE(w->testsonucu->count(), 2);
+        QVERIFY(w->testsonucu->item(0)->text().startsWith(QStringLiteral("bar SÜRE ")));
+        QVERIFY(w->testsonucu->item(1)->text().startsWith(QStringLiteral("Arka SÜRE ")));
+        m_arka.jobs.clear();
         m_bar.jobs.clear();
     }
 

@@ -8,9 +8,9 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <csignal>
-#include <sys/prctl.h>
 #include <cstdlib>
 #include <cups/cups.h>
+#include <sys/prctl.h>
 
 namespace {
 
