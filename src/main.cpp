@@ -1,4 +1,5 @@
 #include "console/anamenu.h"
+#include "platform/cupsprinting.h"
 #include "platform/fonts.h"
 #include "platform/platform.h"
 #include "platform/qtscreens.h"
@@ -22,6 +23,8 @@ int main(int argc, char* argv[])
     platform.processes = &processes;
     // The ping adapter beside the executable comes before the system's ping.
     PrependToPath(ProgramFolder() + QStringLiteral("/adapters"));
+    CupsPrinting printing;
+    platform.printing = &printing;
 
     anamenu window(platform);
     window.show();

@@ -87,6 +87,9 @@ anamenu::anamenu(Platform& platform, QWidget* parent) : QWidget(parent), m_platf
     connect(vkCommand1, &QPushButton::clicked, this, &anamenu::vkCommand1_Click);
     connect(Command3, &QPushButton::clicked, this, &anamenu::Command3_Click);
     connectPingTest();
+    for (int i = 0; i < 10; ++i)
+        connect(yazici[i], &QPushButton::clicked, this, [this, i] { yazici_Click(i); });
+    connect(Command1, &QPushButton::clicked, this, &anamenu::Command1_Click);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &anamenu::onFocusWindowChanged);
     Form_Load();
 }

@@ -82,6 +82,9 @@ public:
     void ping_Click(int index);
     void ReadOutput1_GotChunk(const QString& sChunk, bool LastChunk);
 
+    void yazici_Click(int index);
+    void Command1_Click();
+
     // Windows of ours whose leaving makes the next return to this one an activation.
     static void MarkAsForm(QWidget* window);
 

@@ -3,6 +3,7 @@
 class Screens;
 class Toolkit;
 class Processes;
+class Printing;
 
 // The system services a window talks to, one interface per kind; main() hands the real ones,
 // a test hands real ones where they can run here and fakes only where they cannot. A test
@@ -12,4 +13,5 @@ struct Platform
     Toolkit* toolkit = nullptr;
     Screens* screens = nullptr;
     Processes* processes = nullptr;
+    Printing* printing = nullptr;
 };

@@ -1,0 +1,68 @@
+#include "console/anamenu.h"
+
+#include "console/wrapbutton.h"
+#include "console/yaziciayar.h"
+#include "platform/platform.h"
+#include "platform/printing.h"
+#include "platform/toolkit.h"
+#include "settings/milisaniye.h"
+
+#include <QLabel>
+#include <QListWidget>
+
+// Prints the receipt on the slot's printer and times it until the job is in the queue.
+// A test that printed nothing is never listed as a time: the installer would take it for a
+// working printer.
+void anamenu::yazici_Click(int index)
+{
+    Toolkit& toolkit = *m_platform.toolkit;
+    Printing& printing = *m_platform.printing;
+
+    a->setText(QStringLiteral("0"));
+    const QString t0 = milisaniye::MillisecondStamp();
+    toolkit.pump();
+
+    // Read once: an activation during a pump may recaption the button, and the line must
+    // name the printer that was tested.
+    const QString name = yazici[index]->text();
+    QString failure;
+    const PrinterList printers = printing.installedPrinters();
+    if (printers.ok && printers.names.contains(name, Qt::CaseSensitive)) {
+        printing.setCurrentPrinter(name);
+        const PrintResult printed = printing.printText(yazmametniText());
+        toolkit.pump();
+        if (printed) {
+            const PrintResult ended = printing.endDocument();
+            if (!ended)
+                failure = name + QStringLiteral(" YAZICISINA YAZDIRILAMADI\n") + ended.reason;
+        } else {
+            failure = name + QStringLiteral(" YAZICISINA YAZDIRILAMADI\n") + printed.reason;
+        }
+        toolkit.pump();
+    } else {
+        failure = name + QStringLiteral(" YAZICISI BULUNAMADI");
+        if (!printers.ok)
+            failure += QLatin1Char('\n') + printers.reason;
+    }
+
+    const QString t1 = milisaniye::MillisecondStamp();
+    if (const auto ms = milisaniye::ElapsedMs(t0, t1))
+        a->setText(QString::number(*ms));
+
+    if (failure.isEmpty()) {
+        RecordResult(name);
+        return;
+    }
+    testsonucu->addItem(name + QStringLiteral(" HATA"));
+    toolkit.showMessage(this, failure);
+}
+
+void anamenu::Command1_Click()
+{
+    // Modal: the main window waits; the dialog deletes itself when it closes.
+    auto* dialog = new yaziciayar(m_platform, this);
+    dialog->exec();
+    // Back to this window, so that it activates and shows what was saved even where no window
+    // manager hands the focus back.
+    activateWindow();
+}

@@ -1,0 +1,207 @@
+#include "support/cupsharness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QThread>
+#include <csignal>
+#include <cstdlib>
+#include <cups/cups.h>
+#include <sys/prctl.h>
+
+namespace {
+
+QString findTool(const QString& name)
+{
+    const QString found = QStandardPaths::findExecutable(name, {"/usr/sbin", "/usr/bin", "/sbin", "/bin"});
+    return found.isEmpty() ? name : found;
+}
+
+bool writeText(const QString& path, const QString& text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) == text.toUtf8().size();
+}
+
+void pointLibcupsAt(const QString& socket)
+{
+    const QByteArray s = QFile::encodeName(socket);
+    qputenv("CUPS_SERVER", s);
+    // A default printer chosen in the environment would hide the server's own.
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+    cupsSetServer(s.constData());
+}
+
+} // namespace
+
+CupsServer::CupsServer() : m_dir(QDir::tempPath() + QStringLiteral("/vorkasta-cups-XXXXXX"))
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return;
+    }
+    const QString root = m_dir.path();
+    // cupsd runs its backends as lp, which must reach the spool below this folder.
+    QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    for (const char* sub : {"conf", "spool", "cache", "state", "tmp", "log"})
+        QDir(root).mkdir(QString::fromLatin1(sub));
+
+    const QString files = QStringLiteral("ServerRoot %1/conf\n"
+                                         "RequestRoot %1/spool\n"
+                                         "CacheDir %1/cache\n"
+                                         "StateDir %1/state\n"
+                                         "TempDir %1/tmp\n"
+                                         "AccessLog %1/log/access_log\n"
+                                         "ErrorLog %1/log/error_log\n"
+                                         "PageLog %1/log/page_log\n"
+                                         "Printcap %1/printcap\n"
+                                         "ServerBin /usr/lib/cups\n"
+                                         "DataDir /usr/share/cups\n"
+                                         // Root starts it (as in CI); jobs still run as lp.
+                                         "User lp\n"
+                                         "Group lp\n"
+                                         "SystemGroup root\n"
+                                         "FileDevice Yes\n")
+                              .arg(root);
+    // No network at all: one unix socket, no browsing, nobody asked for a password.
+    const QString conf = QStringLiteral("LogLevel debug\n"
+                                        "Listen %1\n"
+                                        "Browsing No\n"
+                                        "WebInterface No\n"
+                                        "DefaultAuthType None\n"
+                                        "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                        "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                                        "</Policy>\n")
+                             .arg(socketPath());
+    if (!writeText(root + "/conf/cups-files.conf", files) || !writeText(root + "/conf/cupsd.conf", conf)) {
+        m_error = QStringLiteral("cannot write the configuration");
+        return;
+    }
+
+    m_cupsd = std::make_unique<QProcess>();
+    m_cupsd->setProcessChannelMode(QProcess::MergedChannels);
+    m_cupsd->setWorkingDirectory(root);
+    // A test that crashes must not leave its server behind.
+    m_cupsd->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_cupsd->start(findTool("cupsd"),
+                   {"-f", "-c", root + "/conf/cupsd.conf", "-s", root + "/conf/cups-files.conf"});
+    if (!m_cupsd->waitForStarted(10000)) {
+        m_error = QStringLiteral("cupsd did not start: ") + m_cupsd->errorString();
+        return;
+    }
+    use();
+    for (int i = 0; i < 200; ++i) {
+        if (QFile::exists(socketPath())) {
+            if (http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
+                                            HTTP_ENCRYPTION_NEVER, 1, 1000, nullptr)) {
+                httpClose(http);
+                return;
+            }
+        }
+        if (m_cupsd->state() == QProcess::NotRunning)
+            break;
+        QThread::msleep(50);
+    }
+    QFile log(root + "/log/error_log");
+    log.open(QIODevice::ReadOnly);
+    m_error = QStringLiteral("cupsd does not answer: ") + QString::fromLocal8Bit(m_cupsd->readAll()) +
+              QString::fromLocal8Bit(log.readAll().right(3000));
+}
+
+CupsServer::~CupsServer()
+{
+    stop();
+}
+
+QString CupsServer::socketPath() const
+{
+    return m_dir.path() + QStringLiteral("/cups.sock");
+}
+
+void CupsServer::use() const
+{
+    pointLibcupsAt(socketPath());
+}
+
+void CupsServer::useNoServer()
+{
+    pointLibcupsAt(QDir::tempPath() +
+                   QStringLiteral("/vorkasta-no-cups-%1.sock").arg(QCoreApplication::applicationPid()));
+}
+
+void CupsServer::stop()
+{
+    if (!m_cupsd || m_cupsd->state() == QProcess::NotRunning)
+        return;
+    const qint64 pid = m_cupsd->processId();
+    ::kill(pid_t(pid), SIGTERM);
+    if (!m_cupsd->waitForFinished(15000)) {
+        ::kill(pid_t(pid), SIGKILL);
+        m_cupsd->waitForFinished(5000);
+    }
+}
+
+bool CupsServer::run(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CUPS_SERVER", socketPath());
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(findTool(tool), args);
+    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("%s %s: %s", qPrintable(tool), qPrintable(args.join(' ')), p.readAll().constData());
+        return false;
+    }
+    return true;
+}
+
+bool CupsServer::addRawQueue(const QString& name, quint16 port)
+{
+    return run("lpadmin",
+               {"-p", name, "-v", QStringLiteral("socket://127.0.0.1:%1").arg(port), "-m", "raw", "-E"});
+}
+
+bool CupsServer::setDefault(const QString& name)
+{
+    return run("lpadmin", {"-d", name});
+}
+
+bool CupsServer::reject(const QString& name)
+{
+    return run("cupsreject", {name});
+}
+
+int CupsServer::jobCount() const
+{
+    cups_job_t* jobs = nullptr;
+    http_t* http = httpConnect2(QFile::encodeName(socketPath()).constData(), ippPort(), nullptr, AF_UNSPEC,
+                                HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+    if (!http)
+        return -1;
+    const int n = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    cupsFreeJobs(n, jobs);
+    httpClose(http);
+    return n;
+}
+
+PrinterListener::PrinterListener()
+{
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = m_server.nextPendingConnection()) {
+            auto buffer = std::make_shared<QByteArray>();
+            connect(s, &QTcpSocket::readyRead, s, [s, buffer] { *buffer += s->readAll(); });
+            connect(s, &QTcpSocket::disconnected, this, [this, s, buffer] {
+                *buffer += s->readAll();
+                jobs << *buffer;
+                s->deleteLater();
+            });
+        }
+    });
+}
