@@ -1,5 +1,6 @@
 #include "console/anamenu.h"
 #include "platform/fonts.h"
+#include "platform/mscomm.h"
 #include "platform/platform.h"
 #include "platform/qttoolkit.h"
 
@@ -13,6 +14,8 @@ int main(int argc, char* argv[])
     QtToolkit toolkit;
     Platform platform;
     platform.toolkit = &toolkit;
+    MSCommPorts serial;
+    platform.serial = &serial;
 
     anamenu window(platform);
     window.show();
