@@ -5,7 +5,7 @@
 #include <csignal>
 
 // Runs the porthold program on a device: another process holding the port as long as this
-// object lives (or until kill()), stopped by its process id.
+// object lives, or until kill().
 class PortHolder
 {
 public:
@@ -20,7 +20,16 @@ public:
             m_process.waitForReadyRead(5000);
         m_firstLine = m_process.readLine().trimmed();
     }
-    ~PortHolder() { kill(); }
+    // Lets it go the normal way (it closes the port and removes its lock file), by process id
+    // if it does not.
+    ~PortHolder()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            kill();
+    }
     PortHolder(const PortHolder&) = delete;
     PortHolder& operator=(const PortHolder&) = delete;
 
