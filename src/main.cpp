@@ -1,6 +1,7 @@
 #include "console/anamenu.h"
 #include "platform/cupsprinting.h"
 #include "platform/fonts.h"
+#include "platform/mscomm.h"
 #include "platform/platform.h"
 #include "platform/qtscreens.h"
 #include "platform/posixprocesses.h"
@@ -25,6 +26,8 @@ int main(int argc, char* argv[])
     PrependToPath(ProgramFolder() + QStringLiteral("/adapters"));
     CupsPrinting printing;
     platform.printing = &printing;
+    MSCommPorts serial;
+    platform.serial = &serial;
 
     anamenu window(platform);
     window.show();

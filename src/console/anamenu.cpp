@@ -4,6 +4,7 @@
 #include "console/wrapbutton.h"
 #include "platform/fonts.h"
 #include "platform/platform.h"
+#include "platform/serialport.h"
 #include "platform/toolkit.h"
 #include "platform/twips.h"
 #include "settings/ayarmodul.h"
@@ -91,6 +92,14 @@ anamenu::anamenu(Platform& platform, QWidget* parent) : QWidget(parent), m_platf
         connect(yazici[i], &QPushButton::clicked, this, [this, i] { yazici_Click(i); });
     connect(Command1, &QPushButton::clicked, this, &anamenu::Command1_Click);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &anamenu::onFocusWindowChanged);
+    if (m_platform.serial)
+        MSComm1 = m_platform.serial->MakePort();
+    connect(musteriekrani1, &QPushButton::clicked, this, &anamenu::musteriekrani1_Click);
+    connect(musteriekrani2, &QPushButton::clicked, this, &anamenu::musteriekrani2_Click);
+    connect(musteriekrani3, &QPushButton::clicked, this, &anamenu::musteriekrani3_Click);
+    connect(musteriekrani4, &QPushButton::clicked, this, &anamenu::musteriekrani4_Click);
+    connect(Command4, &QPushButton::clicked, this, &anamenu::Command4_Click);
+    connect(Command2, &QPushButton::clicked, this, &anamenu::Command2_Click);
     Form_Load();
 }
 

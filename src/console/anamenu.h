@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -12,6 +16,8 @@ class QWindow;
 class ReadOutput;
 class WrapButton;
 class monitorarka;
+class SerialPort;
+class musteriekranayar;
 struct Platform;
 
 // The console's main window: the controls of every test and the results area they share.
@@ -56,6 +62,7 @@ public:
     WrapButton* musteriekrani3 = nullptr;
     WrapButton* musteriekrani4 = nullptr;
     WrapButton* Command4 = nullptr;
+    std::unique_ptr<SerialPort> MSComm1; // the window's own serial port object
 
     // Runs the network test's ping; not shown.
     ReadOutput* ReadOutput1 = nullptr;
@@ -85,6 +92,16 @@ public:
     void yazici_Click(int index);
     void Command1_Click();
 
+    // Customer display tests, and its settings dialog.
+    void musteriekrani1_Click();
+    void musteriekrani2_Click();
+    void musteriekrani3_Click();
+    void musteriekrani4_Click();
+    void Command4_Click();
+    void Command2_Click();
+    // The display settings dialog while it is open, else null.
+    musteriekranayar* DisplaySettings() const;
+
     // Windows of ours whose leaving makes the next return to this one an activation.
     static void MarkAsForm(QWidget* window);
 
@@ -99,4 +116,8 @@ private:
     Platform& m_platform;
     bool m_activatedOnce = false;
     bool m_otherFormWasActive = false;
+
+    void runDisplayTest(const std::vector<std::function<QString()>>& texts);
+    // Not a child: closing the main window by its frame leaves the dialog open.
+    QPointer<musteriekranayar> m_musteriekranayar;
 };

@@ -4,6 +4,7 @@ class Screens;
 class Toolkit;
 class Processes;
 class Printing;
+class SerialPorts;
 
 // The system services a window talks to, one interface per kind; main() hands the real ones,
 // a test hands real ones where they can run here and fakes only where they cannot. A test
@@ -14,4 +15,5 @@ struct Platform
     Screens* screens = nullptr;
     Processes* processes = nullptr;
     Printing* printing = nullptr;
+    SerialPorts* serial = nullptr; // makes each window's own serial port object
 };

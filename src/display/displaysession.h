@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/serialport.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The line patterns of the display buttons: placeholders "&" then a literal suffix.
+namespace DisplayPattern {
+inline const QString TwoLine = QString(20, QLatin1Char('&')) + QString(20, QLatin1Char(' '));
+inline const QString EightDigits1 = QString(9, QLatin1Char('&')) + QString(9, QLatin1Char(' '));
+inline const QString EightDigits2 = QString(8, QLatin1Char('&')) + QString(8, QLatin1Char('-'));
+inline const QString EightDigits3 = QString(8, QLatin1Char('&')) + QString(9, QLatin1Char(' '));
+} // namespace DisplayPattern
+
+// The text through a pattern, cut to k characters. Each "&" takes one character of the text
+// from its right end; characters beyond the placeholders stand ahead of them, and a
+// placeholder without a character shows nothing; the suffix follows as it is.
+QString DisplayLine(const QString& text, const QString& pattern, int k);
+
+// The port number stored as text: a decimal number, rounded; nothing for an empty text, a text
+// that is no number, or a value outside -32768 to 32767.
+std::optional<int> StoredPortNumber(const QString& text);
+
+// An amount as a person types it, written with '.', exactly two decimals and no grouping,
+// whatever the locale: the last '.' or ',' is the decimal separator when one or two digits
+// follow it, every other one groups digits ("1.234,5" and "1,234.50" are both "1234.50").
+// Nothing for an empty text or one that is no amount.
+std::optional<QString> RewriteAmount(const QString& text);
+
+// The command that shows an amount on an eight-digit display: ESC "Q" "A", the amount, CR.
+QString AmountCommand(const QString& amount);
+
+// One display test: reads the port number and speed from the settings file, opens the port,
+// writes each text (asking for it only when it is its turn) and closes the port. On any failure
+// the port is closed again and the reason comes back.
+using DisplayText = std::function<QString()>;
+SerialResult DisplaySession(SerialPort& port, const std::vector<DisplayText>& texts);

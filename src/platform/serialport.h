@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+// What a serial operation tells its caller: done, or not done and why (for the user, in Turkish).
+struct SerialResult
+{
+    bool ok = true;
+    QString reason;
+    explicit operator bool() const { return ok; }
+    static SerialResult failed(const QString& why) { return {false, why}; }
+};
+
+// One serial port object as the windows use it: a port number and a settings text for the
+// next opening, opening and closing, and writing text. Every operation says whether it worked.
+class SerialPort
+{
+public:
+    virtual ~SerialPort() = default;
+
+    // COM port number the next opening uses (1 and up).
+    virtual SerialResult CommPort(int number) = 0;
+
+    // Line settings such as "9600N,8,1": speed, parity, data bits, stop bits.
+    virtual SerialResult Settings(const QString& settings) = 0;
+
+    // True opens the port with the number and settings given; false closes it.
+    virtual SerialResult PortOpen(bool open) = 0;
+    virtual bool PortOpen() const = 0;
+
+    // Writes the text as Windows-1254 bytes, in order, and returns once they have left:
+    // closing right after loses nothing.
+    virtual SerialResult Output(const QString& text) = 0;
+};
+
+// Makes the serial port object of one window; each window owns its own.
+class SerialPorts
+{
+public:
+    virtual ~SerialPorts() = default;
+    virtual std::unique_ptr<SerialPort> MakePort() = 0;
+};
