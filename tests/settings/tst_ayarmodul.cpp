@@ -21,6 +21,13 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Every byte of a literal that holds NULs, and not one past its end.
+template <qsizetype N>
+QByteArray raw(const char (&s)[N])
+{
+    return QByteArray(s, N - 1);
+}
+
 void writeAll(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -78,7 +85,7 @@ private slots:
         QTest::newRow("UTF-8 with byte-order mark")
             << QByteArray("\xEF\xBB\xBF[ayar]\r\nMUTFAK1=M\xc3\xbc\xc5\x9fteri\r\n") << k << QStringLiteral("Müşteri");
         QTest::newRow("binary around the section")
-            << QByteArray("\x00\xff\x01garbage\x00\n[ayar]\nMUTFAK1=A\x00z\n\x80\x81", 40) << k
+            << raw("\x00\xff\x01garbage\x00\n[ayar]\nMUTFAK1=A\x00z\n\x80\x81") << k
             << QStringLiteral("A") + QChar(0) + QStringLiteral("z");
         QTest::newRow("value of 300 characters") << QByteArray("[ayar]\nMUTFAK1=" + QByteArray(300, 'x') + "\n") << k
                                                 << QString(254, QLatin1Char('x'));
