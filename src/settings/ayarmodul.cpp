@@ -64,13 +64,20 @@ WriteResult WriteIni(const QString& section, const QString& key, const QString& 
     if (!edit.ok)
         return {false, edit.reason};
 
+    // Unbuffered: a buffered write only fills memory, and commit() does not report a flush that
+    // fails on a full disk; it would replace the old file with a short one. A short write is
+    // tried again, so that the system's reason for the rest is the one shown.
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return {false, QStringLiteral("Ayar dosyası yazılamadı: ") + out.errorString()};
-    if (out.write(edit.content) != edit.content.size()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        return {false, QStringLiteral("Ayar dosyası yazılamadı: ") + why};
+    for (qsizetype done = 0; done < edit.content.size();) {
+        const qint64 n = out.write(edit.content.constData() + done, edit.content.size() - done);
+        if (n <= 0) {
+            const QString why = out.errorString();
+            out.cancelWriting();
+            return {false, QStringLiteral("Ayar dosyası yazılamadı: ") + why};
+        }
+        done += n;
     }
     if (!out.commit())
         return {false, QStringLiteral("Ayar dosyası yazılamadı: ") + out.errorString()};

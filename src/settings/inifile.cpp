@@ -95,10 +95,22 @@ struct Name
     }
 };
 
+// Only the blanks a file's lines lose: a name ending in another space must still find the
+// entry it wrote.
+QString blankTrimmed(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && (s[b] == u' ' || s[b] == u'\t'))
+        ++b;
+    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t'))
+        --e;
+    return s.sliced(b, e - b);
+}
+
 Name makeName(const QString& s, const Text& codec)
 {
     Name n;
-    n.text = s.trimmed();
+    n.text = blankTrimmed(s);
     n.bytes = codec.encode(n.text).value_or(QByteArray());
     n.ascii = !hasHighBytes(n.bytes);
     return n;
@@ -182,6 +194,13 @@ bool hasLineBreak(const QString& s)
     return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
 }
 
+// A section name with ']' or a key with '=' or a leading '[' would be written as a line that
+// reads as something else, and the value could never be read back.
+bool unreadableName(const QString& section, const QString& key)
+{
+    return section.contains(u']') || key.contains(u'=') || blankTrimmed(key).startsWith(u'[');
+}
+
 } // namespace
 
 namespace inifile {
@@ -206,9 +225,13 @@ Edit assign(const QByteArray& content, const QString& section, const QString& ke
         e.reason = QStringLiteral("Ayar değeri satır sonu içeremez.");
         return e;
     }
+    if (unreadableName(section, key)) {
+        e.reason = QStringLiteral("Bu ad ayar dosyasında kullanılamaz: ") + (section.contains(u']') ? section : key);
+        return e;
+    }
     const Text codec(content);
-    const auto sectionBytes = codec.encode(section);
-    const auto keyBytes = codec.encode(key);
+    const auto sectionBytes = codec.encode(blankTrimmed(section)); // written as it is read
+    const auto keyBytes = codec.encode(blankTrimmed(key));
     const auto valueBytes = codec.encode(value);
     if (!sectionBytes || !keyBytes || !valueBytes) {
         e.reason = QStringLiteral("Bu metin Windows-1254 kod sayfasında yazılamaz: ") +

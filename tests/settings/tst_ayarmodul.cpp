@@ -21,6 +21,13 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Every byte of a literal that holds NULs, and not one past its end.
+template <qsizetype N>
+QByteArray raw(const char (&s)[N])
+{
+    return QByteArray(s, N - 1);
+}
+
 void writeAll(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -78,7 +85,7 @@ private slots:
         QTest::newRow("UTF-8 with byte-order mark")
             << QByteArray("\xEF\xBB\xBF[ayar]\r\nMUTFAK1=M\xc3\xbc\xc5\x9fteri\r\n") << k << QStringLiteral("Müşteri");
         QTest::newRow("binary around the section")
-            << QByteArray("\x00\xff\x01garbage\x00\n[ayar]\nMUTFAK1=A\x00z\n\x80\x81", 40) << k
+            << raw("\x00\xff\x01garbage\x00\n[ayar]\nMUTFAK1=A\x00z\n\x80\x81") << k
             << QStringLiteral("A") + QChar(0) + QStringLiteral("z");
         QTest::newRow("value of 300 characters") << QByteArray("[ayar]\nMUTFAK1=" + QByteArray(300, 'x') + "\n") << k
                                                 << QString(254, QLatin1Char('x'));
@@ -137,6 +144,10 @@ private slots:
             << QByteArray("\xEF\xBB\xBF[ayar]\nMUTFAK1=A\n") << "MUTFAK1" << QStringLiteral("Ş")
             << QByteArray("\xEF\xBB\xBF[ayar]\nMUTFAK1=\xc5\x9e\n");
         QTest::newRow("empty value") << QByteArray("[ayar]\nMUTFAK1=A\n") << "MUTFAK1" << "" << QByteArray("[ayar]\nMUTFAK1=\n");
+        QTest::newRow("new key written without its blanks")
+            << QByteArray() << " \tMUTFAK1 " << "A" << QByteArray("[ayar]\r\nMUTFAK1=A\r\n");
+        QTest::newRow("key ending in another space finds itself")
+            << QByteArray("[ayar]\nK=1\n") << "K\v" << "A" << QByteArray("[ayar]\nK=1\nK\v=A\n");
     }
     void writing()
     {
@@ -165,19 +176,28 @@ private slots:
 
     void refusedValuesLeaveTheFileAlone_data()
     {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("reasonPart");
-        QTest::newRow("outside Windows-1254") << QStringLiteral("日本") << "Windows-1254";
-        QTest::newRow("line break adds an entry") << QStringLiteral("X\r\nMUTFAK2=kotu") << "satır sonu";
-        QTest::newRow("lone LF") << QStringLiteral("X\n[ayar]") << "satır sonu";
+        const QString s = QStringLiteral("ayar"), k = QStringLiteral("MUTFAK1");
+        QTest::newRow("outside Windows-1254") << s << k << QStringLiteral("日本") << "Windows-1254";
+        QTest::newRow("line break adds an entry") << s << k << QStringLiteral("X\r\nMUTFAK2=kotu") << "satır sonu";
+        QTest::newRow("lone LF") << s << k << QStringLiteral("X\n[ayar]") << "satır sonu";
+        // Names that would be written as a line that reads as something else.
+        QTest::newRow("key with =") << s << "MUTFAK1=X" << "Y" << "kullanılamaz";
+        QTest::newRow("key read as a section") << s << " [MUTFAK1" << "Y" << "kullanılamaz";
+        QTest::newRow("section with ]") << "ayar]x" << k << "Y" << "kullanılamaz";
     }
     void refusedValuesLeaveTheFileAlone()
     {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(QString, reasonPart);
         const QByteArray before("[ayar]\r\nMUTFAK1=A\r\nMUTFAK2=B\r\n");
         writeAll(file(), before);
-        const auto r = WriteIni("ayar", "MUTFAK1", value, file());
+        const auto r = WriteIni(section, key, value, file());
         QVERIFY(!r.ok);
         QVERIFY2(r.reason.contains(reasonPart), qPrintable(r.reason));
         QCOMPARE(readAll(file()), before);

@@ -1,0 +1,220 @@
+// Saves that go wrong on a real file system: a writer killed at random moments, and a folder on a
+// disk that is full. As root the test moves into a mount namespace of its own, so that the folder
+// can be a tiny tmpfs that nothing else sees.
+#include "settings/ayarmodul.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using ayarmodul::ReadIni;
+using ayarmodul::WriteIni;
+
+namespace {
+
+bool g_ownMounts = false; // in a private mount namespace, free to mount
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+// A program folder on its own tmpfs of `bytes` bytes, unmounted before the folder goes.
+class TmpfsFolder
+{
+public:
+    explicit TmpfsFolder(qint64 bytes)
+    {
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+        m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+                            options.constData()) == 0;
+    }
+    ~TmpfsFolder()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    TmpfsFolder(const TmpfsFolder&) = delete;
+    TmpfsFolder& operator=(const TmpfsFolder&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+    QString file() const { return ayarmodul::SettingsPathIn(m_dir.path()); }
+    QStringList names() const
+    {
+        return QDir(path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+// Fills the file system of `folder` until a write fails for want of space.
+bool fill(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block(4096, 'f');
+    while (f.write(block) == block.size() && f.flush()) {
+    }
+    return f.error() != QFileDevice::NoError;
+}
+
+} // namespace
+
+class tst_ayarmodul_faults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (geteuid() != 0)
+            return;
+        QVERIFY2(::unshare(CLONE_NEWNS) == 0, std::strerror(errno));
+        // Mounts made here must not reach the rest of the machine.
+        QVERIFY2(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, std::strerror(errno));
+        g_ownMounts = true;
+    }
+
+    // A writer is killed at a random moment, a thousand times over: each time the file is the one
+    // before that writer or one it wrote, never a mix, and every other entry is still there.
+    void killedSavesLeaveOldOrNewFile()
+    {
+        TmpfsFolder folder(1024 * 1024); // no waiting on a disk; plain folder when not root
+        const QString file = folder.file();
+        const QByteArray head("; kasa 3\r\n[ayar]\r\nMUTFAK1=");
+        const QByteArray tail("\r\nMUTFAK2=B\r\nteraziport=3\r\n\r\n[diger]\r\nx=1\r\n");
+        QString current = QStringLiteral("ilk");
+        QVERIFY(writeAll(file, head + current.toLatin1() + tail));
+
+        // Kills spread over about two saves' time, so that both sides of the replacement are hit
+        // whether the folder is a tmpfs or a disk that syncs.
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), current, file).ok);
+        const quint32 spreadUs = quint32(clock.nsecsElapsed() / 1000 / 5 * 2 + 500);
+
+        int unchanged = 0, changed = 0;
+        auto* random = QRandomGenerator::global();
+        for (int round = 0; round < 1000; ++round) {
+            const QString mine = QStringLiteral("r%1-").arg(round);
+            const pid_t pid = ::fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                for (int i = 0;; ++i)
+                    if (!WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"),
+                                  mine + QString::number(i), file))
+                        ::_exit(3);
+            }
+            ::usleep(random->bounded(spreadUs));
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+                     "the writer stopped on its own: a save failed");
+
+            const QByteArray bytes = readAll(file);
+            QVERIFY2(bytes.startsWith(head) && bytes.endsWith(tail) &&
+                         bytes.size() > head.size() + tail.size(),
+                     bytes.constData());
+            const QString value =
+                QString::fromLatin1(bytes.mid(head.size(), bytes.size() - head.size() - tail.size()));
+            const bool isNew =
+                QRegularExpression(QStringLiteral("^r%1-\\d+$").arg(round)).match(value).hasMatch();
+            QVERIFY2(value == current || isNew,
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(value)));
+            QCOMPARE(ReadIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), file), value);
+            QCOMPARE(ReadIni(QStringLiteral("diger"), QStringLiteral("x"), file), QStringLiteral("1"));
+            (value == current ? unchanged : changed)++;
+            current = value;
+        }
+        // A writer killed between naming its finished file and renaming it over the old one
+        // leaves that copy behind: whole, never read, but not removed either.
+        QStringList copies = folder.names();
+        QVERIFY(copies.removeOne(QStringLiteral("vorkasta.dll")));
+        for (const QString& name : copies) {
+            QVERIFY2(QRegularExpression(QStringLiteral("^vorkasta\\.dll\\.[A-Za-z0-9]{6}$"))
+                         .match(name)
+                         .hasMatch(),
+                     qPrintable(name));
+            const QByteArray copy = readAll(folder.path() + u'/' + name);
+            QVERIFY2(copy.startsWith(head) && copy.endsWith(tail), copy.constData());
+        }
+        qInfo("killed 1000 writers: %d left the old file, %d a new one, %d a copy beside it", unchanged,
+              changed, int(copies.size()));
+        // Both sides of the moment of replacement were hit.
+        QVERIFY(unchanged > 0);
+        QVERIFY(changed > 0);
+    }
+
+    // No room for the new file, or room for part of it: the save fails with the system's reason,
+    // the old file is whole and nothing else is left in the folder. Once there is room it saves.
+    void fullDiskIsReported_data()
+    {
+        QTest::addColumn<bool>("pageLeft");
+        QTest::newRow("no room at all") << false;
+        QTest::newRow("room for part of the file") << true;
+    }
+    void fullDiskIsReported()
+    {
+        QFETCH(bool, pageLeft);
+        if (!g_ownMounts)
+            QSKIP("a full disk needs a tmpfs of its own, which needs root");
+        TmpfsFolder folder(64 * 1024);
+        QVERIFY(folder.mounted());
+        const QString file = folder.file();
+        QByteArray before("[ayar]\r\n");
+        for (int i = 1; i <= 10; ++i)
+            before +=
+                QStringLiteral("MUTFAK%1=KASA YAZICISI %1\r\nMUTFAKip%1=192.168.1.%1\r\n").arg(i).toLatin1();
+        before += "[diger]\r\nnot=" + QByteArray(6000, 'n') + "\r\n"; // more than a page
+        QVERIFY(writeAll(file, before));
+        const QString spare = folder.path() + QStringLiteral("/spare");
+        if (pageLeft)
+            QVERIFY(writeAll(spare, QByteArray(4096, 's')));
+        QVERIFY(fill(folder.path() + QStringLiteral("/filler")));
+        if (pageLeft)
+            QVERIFY(QFile::remove(spare));
+
+        const auto r =
+            WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK3"), QStringLiteral("YOK"), file);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.reason.startsWith(QStringLiteral("Ayar dosyası yazılamadı: ")), qPrintable(r.reason));
+        QVERIFY2(r.reason.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(r.reason));
+        QCOMPARE(readAll(file), before);
+        QCOMPARE(ReadIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK3"), file),
+                 QStringLiteral("KASA YAZICISI 3"));
+        QCOMPARE(folder.names(), (QStringList{QStringLiteral("filler"), QStringLiteral("vorkasta.dll")}));
+
+        QVERIFY(QFile::remove(folder.path() + QStringLiteral("/filler")));
+        QVERIFY(WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK3"), QStringLiteral("YOK"), file).ok);
+        QCOMPARE(ReadIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK3"), file), QStringLiteral("YOK"));
+        QCOMPARE(ReadIni(QStringLiteral("diger"), QStringLiteral("not"), file),
+                 QString(254, QLatin1Char('n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ayarmodul_faults)
+#include "tst_ayarmodul_faults.moc"
