@@ -19,8 +19,10 @@ int main(int argc, char* argv[])
     SetProgramFolder(dir.path());
     const QString file = ayarmodul::SettingsPath();
     for (int n = 1; n <= 10; ++n) {
-        (void)ayarmodul::WriteIni("ayar", QStringLiteral("MUTFAK%1").arg(n), QStringLiteral("EPSON TM-T20 %1").arg(n), file);
-        (void)ayarmodul::WriteIni("ayar", QStringLiteral("MUTFAKip%1").arg(n), QStringLiteral("192.168.1.%1").arg(100 + n), file);
+        (void)ayarmodul::WriteIni("ayar", QStringLiteral("MUTFAK%1").arg(n),
+                                  QStringLiteral("EPSON TM-T20 %1").arg(n), file);
+        (void)ayarmodul::WriteIni("ayar", QStringLiteral("MUTFAKip%1").arg(n),
+                                  QStringLiteral("192.168.1.%1").arg(100 + n), file);
     }
     (void)ayarmodul::WriteIni("ayar", "teraziport", "3", file);
     (void)ayarmodul::WriteIni("ayar", "terazihiz", "9600", file);
@@ -36,7 +38,8 @@ int main(int argc, char* argv[])
         return bench::millisecondsOf([&] {
                    for (int i = 0; i < batch; ++i)
                        window.Form_Activate();
-               }) / batch;
+               }) /
+               batch;
     };
     const auto reference = [&] {
         return bench::millisecondsOf([&] {
@@ -47,7 +50,8 @@ int main(int argc, char* argv[])
                        }
                        ::close(fd);
                    }
-               }) / batch;
+               }) /
+               batch;
     };
     return bench::compare("Activation (40 reads, 22 keys)", "ms", console, reference, {3.0, 0, 1.0}) ? 0 : 1;
 }

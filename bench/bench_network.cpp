@@ -37,6 +37,8 @@ int main(int argc, char* argv[])
         return ms;
     };
     // The system's ping by its path: the adapter comes first on PATH.
-    const auto reference = [] { return bench::millisecondsOfCommand({"/usr/bin/ping", "-c", "2", "127.0.0.1"}); };
+    const auto reference = [] {
+        return bench::millisecondsOfCommand({"/usr/bin/ping", "-c", "2", "127.0.0.1"});
+    };
     return bench::compare("Network test (127.0.0.1)", "ms", console, reference, {0, 5, 0}, 5) ? 0 : 1;
 }

@@ -1,13 +1,13 @@
 // The printer test on a raw queue of a private CUPS server: the console's click (its measured
 // span and the little around it) against `lp -d QUEUE` of the same receipt, wall time.
 #include "abrun.h"
+#include "commandtime.h"
 #include "console/anamenu.h"
 #include "console/wrapbutton.h"
 #include "platform/cupsprinting.h"
 #include "platform/platform.h"
 #include "settings/ayarmodul.h"
 #include "settings/programfolder.h"
-#include "commandtime.h"
 #include "support/cupsharness.h"
 #include "support/recordingtoolkit.h"
 
@@ -38,7 +38,8 @@ int main(int argc, char* argv[])
 
     const QString receipt = dir.filePath(QStringLiteral("receipt.txt"));
     QFile f(receipt);
-    if (!f.open(QIODevice::WriteOnly) || f.write((window.yazmametniText() + QStringLiteral("\r\n")).toUtf8()) < 0)
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write((window.yazmametniText() + QStringLiteral("\r\n")).toUtf8()) < 0)
         return 2;
     f.close();
 
