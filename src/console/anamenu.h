@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -12,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QTimer;
 class QWindow;
 class ReadOutput;
 class WrapButton;
@@ -112,6 +114,11 @@ private:
     void buildLayout();
     void onFocusWindowChanged(QWindow* window);
     void connectPingTest();
+    // Command output waiting for the box, shown at most one frame after it came.
+    void showPendingOutput();
+    QString m_pendingOutput;
+    QElapsedTimer m_outputShown;
+    QTimer* m_outputFlush = nullptr;
 
     Platform& m_platform;
     bool m_activatedOnce = false;

@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -39,18 +41,37 @@ void setBoxColour(QPlainTextEdit* box, const QColor& colour)
 
 void anamenu::connectPingTest()
 {
+    m_outputFlush = new QTimer(this);
+    m_outputFlush->setSingleShot(true);
+    connect(m_outputFlush, &QTimer::timeout, this, &anamenu::showPendingOutput);
     ReadOutput1 = new ReadOutput(m_platform, this);
     connect(ReadOutput1, &ReadOutput::GotChunk, this, &anamenu::ReadOutput1_GotChunk);
     for (int i = 0; i < 10; ++i)
         connect(ping[i], &QPushButton::clicked, this, [this, i] { ping_Click(i); });
 }
 
-void anamenu::ReadOutput1_GotChunk(const QString& sChunk, bool /*LastChunk*/)
+// The runner pumps the window before every chunk of at most 256 bytes: putting each one in the
+// box on its own made every pump repaint the box, and a long output took seconds. What comes
+// within one frame goes in together, and all of it is in the box when the output ends.
+void anamenu::ReadOutput1_GotChunk(const QString& sChunk, bool LastChunk)
 {
+    constexpr int frameMs = 16;
+    m_pendingOutput += sChunk;
+    if (LastChunk || !m_outputShown.isValid() || m_outputShown.hasExpired(frameMs))
+        showPendingOutput();
+    else if (!m_outputFlush->isActive())
+        m_outputFlush->start(int(std::max<qint64>(0, frameMs - m_outputShown.elapsed())));
+}
+
+void anamenu::showPendingOutput()
+{
+    m_outputFlush->stop();
     QTextCursor end(gelencevap->document());
     end.movePosition(QTextCursor::End);
-    end.insertText(sChunk);
+    end.insertText(m_pendingOutput);
+    m_pendingOutput.clear();
     gelencevap->verticalScrollBar()->setValue(gelencevap->verticalScrollBar()->maximum());
+    m_outputShown.start();
 }
 
 void anamenu::ping_Click(int index)
@@ -63,6 +84,7 @@ void anamenu::ping_Click(int index)
     const QString start = milisaniye::MillisecondStamp();
     toolkit.pump();
     gelencevap->setPlainText(QString());
+    m_pendingOutput.clear(); // it belonged to the text just cleared
 
     const QString target = address();
     if (!IsPingAddress(target)) {
@@ -72,6 +94,8 @@ void anamenu::ping_Click(int index)
     }
     ReadOutput1->SetCommand(QStringLiteral("ping ") + target + QStringLiteral(" -n 2"));
     ReadOutput1->ProcessCommand();
+    if (!m_pendingOutput.isEmpty()) // a cancelled run has no last chunk
+        showPendingOutput();
 
     // Case matters: only the replies say "TTL".
     const bool found = gelencevap->toPlainText().contains(QStringLiteral("TTL"), Qt::CaseSensitive);

@@ -1,6 +1,7 @@
 #include "platform/posixprocesses.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -45,31 +46,38 @@ public:
     PosixCommand(const PosixCommand&) = delete;
     PosixCommand& operator=(const PosixCommand&) = delete;
 
+    // The read end does not block: a command with much output is read at once, without a poll
+    // before every chunk; only when nothing is there yet does it wait.
     Read read(QByteArray& bytes, int maxBytes, int timeoutMs) override
     {
-        bytes.clear();
+        if (const Read r = readNow(bytes, maxBytes); r != Read::Waiting)
+            return r;
         pollfd p{m_fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, timeoutMs);
         if (ready == 0 || (ready < 0 && errno == EINTR))
             return Read::Waiting;
         if (ready < 0)
             return Read::Ended;
-        bytes.resize(maxBytes);
-        ssize_t n;
-        do
-            n = ::read(m_fd, bytes.data(), static_cast<size_t>(maxBytes));
-        while (n < 0 && errno == EINTR);
-        if (n <= 0) {
-            bytes.clear();
-            return Read::Ended;
-        }
-        bytes.resize(n);
-        return Read::Data;
+        return readNow(bytes, maxBytes);
     }
 
     qint64 pid() const override { return m_pid; }
 
 private:
+    // Data, or Waiting when nothing is there yet, or Ended. Resizing keeps the buffer from one
+    // chunk to the next.
+    Read readNow(QByteArray& bytes, int maxBytes)
+    {
+        bytes.resize(maxBytes);
+        ssize_t n;
+        do
+            n = ::read(m_fd, bytes.data(), static_cast<size_t>(maxBytes));
+        while (n < 0 && errno == EINTR);
+        const bool nothingYet = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        bytes.resize(std::max<ssize_t>(n, 0));
+        return n > 0 ? Read::Data : nothingYet ? Read::Waiting : Read::Ended;
+    }
+
     pid_t m_pid;
     int m_fd;
 };
@@ -126,6 +134,8 @@ Processes::Started PosixProcesses::start(const QString& command)
         ::close(readEnd);
         return {nullptr, Failure::Start, rc};
     }
+    // Ours alone: the command's end stays blocking.
+    ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
     return {std::make_unique<PosixCommand>(pid, readEnd), Failure::None, 0};
 }
 

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -207,6 +208,34 @@ private slots:
         QCOMPARE(boxColour(*w), green);
         QCOMPARE(w->testsonucu->count(), 1);
         QVERIFY(w->testsonucu->item(0)->text().startsWith(QStringLiteral("127.0.0.1 SÜRE ")));
+    }
+
+    // Output that comes faster than the box repaints goes in together: at the end the box holds
+    // all of it in order, the reply at its very end included, and what came just before a
+    // silence shows during the silence, not only once more output comes.
+    void longOutputReachesTheBoxWhole()
+    {
+        useInterpreter("#!/bin/sh\nseq 1 40000; echo 'reply TTL=64'\n");
+        auto w = shown();
+        w->ip[0]->setText(QStringLiteral("127.0.0.1"));
+        w->ping_Click(0);
+        QStringList expected;
+        for (int n = 1; n <= 40000; ++n)
+            expected << QString::number(n);
+        expected << QStringLiteral("reply TTL=64") << QString();
+        QCOMPARE(w->gelencevap->toPlainText(), expected.join(QLatin1Char('\n')));
+        QCOMPARE(m_toolkit.messages, QStringList{"Bağlantı var"});
+    }
+    void outputBeforeASilenceShowsDuringIt()
+    {
+        useInterpreter("#!/bin/sh\nprintf a; sleep 0.002; printf b; sleep 1; printf ' TTL=64'\n");
+        auto w = shown();
+        w->ip[0]->setText(QStringLiteral("127.0.0.1"));
+        QString duringSilence;
+        QTimer::singleShot(500, w.get(), [&] { duringSilence = w->gelencevap->toPlainText(); });
+        w->ping_Click(0);
+        QCOMPARE(duringSilence, QStringLiteral("ab"));
+        QCOMPARE(w->gelencevap->toPlainText(), QStringLiteral("ab TTL=64"));
     }
 
     // The address comes from a file anyone can edit and would go into a shell command line.
