@@ -1,0 +1,20 @@
+#include "app/consoleapp.h"
+
+#include "console/anamenu.h"
+#include "platform/fonts.h"
+#include "settings/programfolder.h"
+
+ConsoleApp::ConsoleApp()
+    : m_platform{.toolkit = &m_toolkit,
+                 .screens = &m_screens,
+                 .processes = &m_processes,
+                 .printing = &m_printing,
+                 .serial = &m_serial}
+{
+    InstallFontSubstitutions();
+    // The ping adapter beside the executable comes before the system's ping.
+    PrependToPath(ProgramFolder() + QStringLiteral("/adapters"));
+    m_window = std::make_unique<anamenu>(m_platform);
+}
+
+ConsoleApp::~ConsoleApp() = default;

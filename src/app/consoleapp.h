@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/cupsprinting.h"
+#include "platform/mscomm.h"
+#include "platform/platform.h"
+#include "platform/posixprocesses.h"
+#include "platform/qtscreens.h"
+#include "platform/qttoolkit.h"
+
+#include <memory>
+
+class anamenu;
+
+// The console as it starts on a till: the layout's fonts, the real system services and the
+// main window, not yet shown. Needs the application object to exist.
+class ConsoleApp final
+{
+public:
+    ConsoleApp();
+    ~ConsoleApp();
+    ConsoleApp(const ConsoleApp&) = delete;
+    ConsoleApp& operator=(const ConsoleApp&) = delete;
+
+    anamenu& window() { return *m_window; }
+
+private:
+    QtToolkit m_toolkit;
+    QtScreens m_screens;
+    PosixProcesses m_processes;
+    CupsPrinting m_printing;
+    MSCommPorts m_serial;
+    Platform m_platform;
+    std::unique_ptr<anamenu> m_window;
+};
