@@ -4,8 +4,6 @@
 #include "platform/process.h"
 #include "platform/toolkit.h"
 
-#include <QStringDecoder>
-
 namespace {
 
 // One fixed text per failure point, so a message says where it failed.
@@ -14,6 +12,24 @@ const char* const alreadyRunningText = "Bir komut zaten çalışıyor";
 const char* const nothingToCancelText = "İptal edilecek çalışan komut yok";
 const char* const pipeFailedText = "Komut çıktısı için boru açılamadı";
 const char* const startFailedText = "Komut yorumlayıcısı başlatılamadı";
+
+// How many bytes at the end of the output so far may be the start of a character whose other
+// bytes are still to come (UTF-8: at most 3).
+qsizetype incompleteTail(const QByteArray& bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype k = 1; k <= 3 && k <= n; ++k) {
+        const auto c = static_cast<unsigned char>(bytes[n - k]);
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back for its start
+        const int length = c >= 0xF0 && c <= 0xF4   ? 4
+                           : c >= 0xE0 && c <= 0xEF ? 3
+                           : c >= 0xC2 && c <= 0xDF ? 2
+                                                    : 1;
+        return length > k ? k : 0;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -60,24 +76,33 @@ void ReadOutput::RunCommand(const QString& command)
     emit Starting();
     m_cancelRequested = false; // a cancel asked for before this point, even by Starting, is forgotten
 
-    // Output is text in the locale's encoding (UTF-8). One decoder for the whole run keeps a
-    // character whose bytes are split across two reads, and hands it over whole with the later one.
-    QStringDecoder decoder(QStringConverter::System);
+    // Output is text in UTF-8, the locale's encoding. A character whose bytes are split across
+    // two reads is held back and handed over whole with the later one; it also counts towards
+    // that chunk's 256 bytes. The split is done here rather than by a stateful decoder, which
+    // drops the byte after a broken sequence at a cut: the text must not depend on the cuts.
+    QByteArray pending;
     QByteArray bytes;
     for (;;) {
         m_platform.toolkit->pump();
         if (m_cancelRequested)
             break;
         // Short waits, not one blocking read: a silent command must not freeze the window.
-        const RunningCommand::Read r = child->read(bytes, ChunkBytes, WaitSliceMs);
+        const auto room = static_cast<int>(ChunkBytes - pending.size());
+        const RunningCommand::Read r = child->read(bytes, room, WaitSliceMs);
         if (r == RunningCommand::Read::Waiting)
             continue;
         if (r == RunningCommand::Read::Ended) {
+            if (!pending.isEmpty()) // the output ended inside a character
+                emit GotChunk(QString::fromUtf8(pending), false);
             emit GotChunk(QString(), true);
             emit Complete();
             break;
         }
-        emit GotChunk(decoder.decode(bytes), false);
+        pending += bytes;
+        const qsizetype whole = pending.size() - incompleteTail(pending);
+        const QString text = QString::fromUtf8(pending.constData(), whole);
+        pending.remove(0, whole);
+        emit GotChunk(text, false);
     }
     child.reset();
     m_running = false;

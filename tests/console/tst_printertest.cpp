@@ -271,6 +271,43 @@ private slots:
         QCOMPARE(listener.jobs.size(), 0);
     }
 
+    // The server stops between two tests and comes back: the test in between fails with CUPS's
+    // reason and counts for nothing; the next one prints as before.
+    void serverStoppedBetweenTestsAndStartedAgain()
+    {
+        PrinterListener listener;
+        CupsServer other;
+        QVERIFY2(other.error().isEmpty(), qPrintable(other.error()));
+        QVERIFY(other.addRawQueue("Geri", listener.port()));
+        m_folder->set("MUTFAK1", "Geri");
+        auto w = shown();
+
+        QTest::mouseClick(w->yazici[0], Qt::LeftButton);
+        QCOMPARE(m_toolkit.messages, QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(listener.jobs.size(), 1, 20000);
+        const double best = w->BestTime;
+
+        other.stop();
+        QTest::mouseClick(w->yazici[0], Qt::LeftButton);
+        QCOMPARE(m_toolkit.messages.size(), 1);
+        const QString head =
+            QStringLiteral("Geri YAZICISI BULUNAMADI\nYazdırma sunucusuna (CUPS) ulaşılamadı: ");
+        QVERIFY2(m_toolkit.messages[0].startsWith(head), qPrintable(m_toolkit.messages[0]));
+        QVERIFY2(m_toolkit.messages[0].size() > head.size(), "the reason CUPS gave is missing");
+        QCOMPARE(w->testsonucu->item(1)->text(), QStringLiteral("Geri HATA"));
+        QCOMPARE(w->BestTime, best);
+
+        QVERIFY2(other.start(), qPrintable(other.error()));
+        w->yazmametni->setPlainText(QStringLiteral("yeniden"));
+        QTest::mouseClick(w->yazici[0], Qt::LeftButton);
+        QCOMPARE(m_toolkit.messages.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.jobs.size(), 2, 20000);
+        QCOMPARE(listener.jobs[1], printed("yeniden"));
+        QCOMPARE(w->testsonucu->count(), 3);
+        QVERIFY(w->testsonucu->item(2)->text().startsWith(QStringLiteral("Geri SÜRE ")));
+        QCOMPARE(received(), 0);
+    }
+
     void noServerAnswering()
     {
         CupsServer::useNoServer();

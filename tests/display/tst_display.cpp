@@ -14,9 +14,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -38,6 +40,38 @@ QStringList allPorts()
     for (int n = 1; n <= 36; ++n)
         p << QString::number(n);
     return p;
+}
+
+// The window's real port, with a moment before each write at which a test can act.
+class PortWithPause final : public SerialPort
+{
+public:
+    std::function<void(int)> beforeOutput; // given the number of the write, from 1
+
+    SerialResult CommPort(int number) override { return m_port.CommPort(number); }
+    SerialResult Settings(const QString& settings) override { return m_port.Settings(settings); }
+    SerialResult PortOpen(bool open) override { return m_port.PortOpen(open); }
+    bool PortOpen() const override { return m_port.PortOpen(); }
+    SerialResult Output(const QString& text) override
+    {
+        if (beforeOutput)
+            beforeOutput(++m_writes);
+        return m_port.Output(text);
+    }
+
+private:
+    MSComm m_port;
+    int m_writes = 0;
+};
+
+// Descriptors of this process open on the device.
+int descriptorsOn(const QString& device)
+{
+    int n = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System))
+        if (fd.symLinkTarget() == device)
+            ++n;
+    return n;
 }
 
 // Deletes that closing a window asked for.
@@ -290,6 +324,41 @@ private slots:
         const SerialResult again = DisplaySession(port, {[] { return QStringLiteral("C"); }});
         QVERIFY2(again, qPrintable(again.reason));
         QCOMPARE(m_pair->read(1), QByteArray("C"));
+    }
+
+    // The display's pty vanishes between the two lines of a click: the failure path is taken,
+    // nothing of the port stays with this program, and once the display is back the next click
+    // sends both lines.
+    void displayVanishingDuringAClick()
+    {
+        storeCom1();
+        auto* port = new PortWithPause;
+        m_window->MSComm1.reset(port);
+        const QString device = m_pair->programDevice();
+        QByteArray firstLine;
+        port->beforeOutput = [&](int n) {
+            if (n != 2)
+                return;
+            firstLine = m_pair->read(20);
+            m_pair->stop();
+        };
+        QTest::mouseClick(m_window->musteriekrani1, Qt::LeftButton);
+        QCOMPARE(firstLine, QByteArray("ULKER KEK 3,65 TL.  "));
+        QCOMPARE(m_toolkit.messages, QStringList{comFailure});
+        QVERIFY(m_window->DisplaySettings() && m_window->DisplaySettings()->isVisible());
+        QVERIFY(!port->PortOpen());
+        QCOMPARE(descriptorsOn(device), 0);
+
+        port->beforeOutput = nullptr;
+        m_pair = std::make_unique<PtyPair>();
+        QVERIFY(m_pair->linkAs(m_folder->path(), 1));
+        QTest::mouseClick(m_window->musteriekrani1, Qt::LeftButton);
+        QCOMPARE(m_pair->read(40), QByteArray("ULKER KEK 3,65 TL.  TOPLAM : 12,95 TL.  "));
+        QCOMPARE(m_toolkit.messages.size(), 1);
+        QVERIFY(!port->PortOpen());
+        // Another program can take the port now.
+        PortHolder other(m_pair->programDevice(), QStringLiteral("try"));
+        QCOMPARE(other.said(), QByteArray("held"));
     }
 
     void scanListsExactlyThePortsThatOpen()

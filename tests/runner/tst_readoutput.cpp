@@ -245,6 +245,92 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!IsListed(pid), 10000);
     }
 
+    // Many runs in a row leave nothing behind: no descriptor, no child, no reaper thread.
+    void thousandRunsLeaveNothingBehind()
+    {
+        const int threadsBefore = ThreadCount();
+        ReadOutput r(m_platform);
+        EventLog log(r);
+        int completes = 0;
+        QObject::connect(&r, &ReadOutput::Complete, [&] { ++completes; });
+        for (int i = 0; i < 1000; ++i) {
+            r.SetCommand(i % 2 ? QStringLiteral("true") : QStringLiteral("echo %1").arg(i));
+            r.ProcessCommand();
+        }
+        QCOMPARE(completes, 1000);
+        QVERIFY(log.descriptions.isEmpty());
+        QVERIFY(log.output().endsWith(QStringLiteral("996\n998\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(ChildrenOfThisProcess().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ThreadCount() <= threadsBefore, 10000);
+    }
+
+    // Large and binary output arrives exactly: the chunks joined are what one decoding of all the
+    // bytes gives, whatever the pipe's cuts. Text is the same bytes again; a NUL ends nothing.
+    void outputArrivesExactly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray text;
+        const QByteArray line = "Çağrı Şükrü İĞÜŞÖÇ ığüşöç 0123456789 € 😀\n";
+        while (text.size() < 10 * 1024 * 1024)
+            text += line;
+        QTest::newRow("10 MB of text") << text;
+        QByteArray binary;
+        for (int i = 0; i < 64 * 1024; ++i)
+            binary += char((i * 7919 + i / 256) & 0xff); // every value in each 256, shifted block by block
+        QTest::newRow("binary bytes") << binary;
+        // A broken character right at the cut of the first read, and one the output ends in.
+        QTest::newRow("broken character at a cut") << QByteArray(255, 'a') + "\xe2" + "AB";
+        QTest::newRow("ends inside a character") << QByteArray("son\xe2\x82");
+        const char withNul[] = "ön\0arka\0\0son";
+        QTest::newRow("NUL between text") << QByteArray(withNul, sizeof withNul - 1);
+    }
+    void outputArrivesExactly()
+    {
+        QFETCH(QByteArray, bytes);
+        QFile file(m_dir.filePath(QStringLiteral("output")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        ReadOutput r(m_platform);
+        EventLog log(r);
+        r.SetCommand(QStringLiteral("cat '") + file.fileName() + QStringLiteral("'"));
+        r.ProcessCommand();
+        QCOMPARE(log.events, (QStringList{"Starting", "Chunk", "Last", "Complete"}));
+        const QString expected = QString::fromUtf8(bytes);
+        QCOMPARE(log.output().size(), expected.size());
+        QVERIFY(log.output() == expected);
+        if (expected.toUtf8() == bytes) // valid text comes back byte for byte
+            QVERIFY(log.output().toUtf8() == bytes);
+        QVERIFY(log.chunks.size() > bytes.size() / ReadOutput::ChunkBytes);
+    }
+
+    // A command that never ends, cancelled while it writes: the run stops, the command loses its
+    // reader and ends, and is reaped.
+    void endlessCommandCancelled()
+    {
+        ReadOutput r(m_platform);
+        EventLog log(r);
+        int chunks = 0;
+        log.onEvent = [&](const QString& e) {
+            if (e == QStringLiteral("Chunk") && ++chunks == 100)
+                r.CancelProcess();
+        };
+        r.SetCommand(QStringLiteral("echo $$; exec yes vorkasta"));
+        r.ProcessCommand();
+        QCOMPARE(log.events, (QStringList{"Starting", "Chunk"}));
+        QCOMPARE(chunks, 100);
+        const qint64 pid = log.output().section(QLatin1Char('\n'), 0, 0).toLongLong();
+        QVERIFY(pid > 0);
+        QVERIFY(!r.Running());
+        QTRY_VERIFY_WITH_TIMEOUT(!IsListed(pid), 10000);
+
+        // The runner takes the next command at once.
+        log.onEvent = nullptr;
+        r.SetCommand(QStringLiteral("printf sonra"));
+        r.ProcessCommand();
+        QVERIFY(log.output().endsWith(QStringLiteral("sonra")));
+        QCOMPARE(log.events.last(), QStringLiteral("Complete"));
+    }
+
     void interpreterFromComSpec()
     {
         qputenv("ComSpec", script(QStringLiteral("comspec"), echoingInterpreter).toLocal8Bit());

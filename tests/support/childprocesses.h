@@ -55,6 +55,15 @@ inline bool IsAlive(qint64 pid)
     return ReadProcStat(pid, &state, &parent) && state != 'Z' && state != 'X';
 }
 
+// Threads of this process, the reapers of commands still running among them.
+inline int ThreadCount()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
 inline bool IsListed(qint64 pid)
 {
     return QFile::exists(QStringLiteral("/proc/%1").arg(pid));

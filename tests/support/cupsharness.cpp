@@ -82,7 +82,15 @@ CupsServer::CupsServer() : m_dir(QDir::tempPath() + QStringLiteral("/vorkasta-cu
         m_error = QStringLiteral("cannot write the configuration");
         return;
     }
+    start();
+}
 
+bool CupsServer::start()
+{
+    if (m_cupsd && m_cupsd->state() != QProcess::NotRunning)
+        return true;
+    const QString root = m_dir.path();
+    m_error.clear();
     m_cupsd = std::make_unique<QProcess>();
     m_cupsd->setProcessChannelMode(QProcess::MergedChannels);
     m_cupsd->setWorkingDirectory(root);
@@ -92,7 +100,7 @@ CupsServer::CupsServer() : m_dir(QDir::tempPath() + QStringLiteral("/vorkasta-cu
                    {"-f", "-c", root + "/conf/cupsd.conf", "-s", root + "/conf/cups-files.conf"});
     if (!m_cupsd->waitForStarted(10000)) {
         m_error = QStringLiteral("cupsd did not start: ") + m_cupsd->errorString();
-        return;
+        return false;
     }
     use();
     for (int i = 0; i < 200; ++i) {
@@ -100,7 +108,7 @@ CupsServer::CupsServer() : m_dir(QDir::tempPath() + QStringLiteral("/vorkasta-cu
             if (http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
                                             HTTP_ENCRYPTION_NEVER, 1, 1000, nullptr)) {
                 httpClose(http);
-                return;
+                return true;
             }
         }
         if (m_cupsd->state() == QProcess::NotRunning)
@@ -111,6 +119,7 @@ CupsServer::CupsServer() : m_dir(QDir::tempPath() + QStringLiteral("/vorkasta-cu
     log.open(QIODevice::ReadOnly);
     m_error = QStringLiteral("cupsd does not answer: ") + QString::fromLocal8Bit(m_cupsd->readAll()) +
               QString::fromLocal8Bit(log.readAll().right(3000));
+    return false;
 }
 
 CupsServer::~CupsServer()

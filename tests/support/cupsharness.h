@@ -36,6 +36,9 @@ public:
 
     // Stops the server now (by its pid); later calls to it fail as with no server at all.
     void stop();
+    // Starts it again after stop(), on the same socket, with the queues it had; false (and
+    // error() says why) when it does not answer.
+    bool start();
 
     // Points libcups at a socket where no CUPS server listens.
     static void useNoServer();
