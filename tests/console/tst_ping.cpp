@@ -6,6 +6,7 @@
 #include "platform/posixprocesses.h"
 #include "runner/readoutput.h"
 #include "support/childprocesses.h"
+#include "support/executablefile.h"
 #include "support/recordingtoolkit.h"
 #include "support/settingsfolder.h"
 
@@ -59,16 +60,7 @@ class tst_ping : public QObject
     std::unique_ptr<QTemporaryDir> m_tools;
     QByteArray m_path;
 
-    QString tool(const QString& name, const char* text)
-    {
-        const QString path = m_tools->filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(text) < 0)
-            return {};
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
+    QString tool(const QString& name, const char* text) { return WriteExecutable(m_tools->filePath(name), text); }
     void useInterpreter(const char* text)
     {
         qputenv("ComSpec", tool(QStringLiteral("comspec"), text).toLocal8Bit());

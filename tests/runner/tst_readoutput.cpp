@@ -2,6 +2,7 @@
 #include "platform/posixprocesses.h"
 #include "runner/readoutput.h"
 #include "support/childprocesses.h"
+#include "support/executablefile.h"
 #include "support/recordingtoolkit.h"
 
 #include <QTemporaryDir>
@@ -61,16 +62,7 @@ class tst_readoutput : public QObject
     QTemporaryDir m_dir;
     int m_descriptorsBefore = 0;
 
-    QString script(const QString& name, const char* text)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(text) < 0)
-            return {};
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
+    QString script(const QString& name, const char* text) { return WriteExecutable(m_dir.filePath(name), text); }
 
 private slots:
     void initTestCase()
