@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -100,6 +101,26 @@ private slots:
         m_folder.reset();
     }
     void cleanupTestCase() { m_server.reset(); }
+
+    // The console loads libcups at its first use, not at start (the start-up benchmark's
+    // saving); printing through that path reaches the default printer all the same.
+    void libcupsLoadsAtFirstUse()
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CUPS_SERVER"), m_server->socketPath());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(PRINTING_DRIVER));
+        QVERIFY(p.waitForFinished(30000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(p.exitCode() == 0, qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("loaded before use: no")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("Mutfak_Şef")) && out.contains(QStringLiteral("Arka")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("current: Mutfak_Şef\n")), qPrintable(out));
+        QTRY_COMPARE_WITH_TIMEOUT(m_mutfak.jobs.size(), 1, 20000);
+        QCOMPARE(m_mutfak.jobs[0], QByteArray("merhaba\r\n"));
+        m_mutfak.jobs.clear();
+    }
 
     // The receipt reaches the printer byte for byte as UTF-8, its CR LF kept, one job per
     // click, and the edited text is what prints the second time.
