@@ -83,18 +83,16 @@ public:
     void Form_Activate();
     void temizle_Click();
     void vkCommand1_Click();
-    void Command3_Click();
 
-    // The second-screen marker, made by the first test that finds two monitors and kept for the run.
-    monitorarka* monitorarkaForm = nullptr;
-
-    void ping_Click(int index);
-    void ReadOutput1_GotChunk(const QString& sChunk, bool LastChunk);
-
+    // Printer test (anamenu_printer.cpp) and its settings dialog.
     void yazici_Click(int index);
     void Command1_Click();
 
-    // Customer display tests, and its settings dialog.
+    // Network test (anamenu_ping.cpp).
+    void ping_Click(int index);
+    void ReadOutput1_GotChunk(const QString& sChunk, bool LastChunk);
+
+    // Customer display tests and their settings dialog (anamenu_display.cpp).
     void musteriekrani1_Click();
     void musteriekrani2_Click();
     void musteriekrani3_Click();
@@ -103,6 +101,11 @@ public:
     void Command2_Click();
     // The display settings dialog while it is open, else null.
     musteriekranayar* DisplaySettings() const;
+
+    // Second-screen test (anamenu_monitors.cpp).
+    void Command3_Click();
+    // The marker, made by the first test that finds two monitors and kept for the run.
+    monitorarka* monitorarkaForm = nullptr;
 
     // Windows of ours whose leaving makes the next return to this one an activation.
     static void MarkAsForm(QWidget* window);
@@ -113,16 +116,17 @@ protected:
 private:
     void buildLayout();
     void onFocusWindowChanged(QWindow* window);
+
+    Platform& m_platform;
+    bool m_activatedOnce = false;
+    bool m_otherFormWasActive = false;
+
     void connectPingTest();
     // Command output waiting for the box, shown at most one frame after it came.
     void showPendingOutput();
     QString m_pendingOutput;
     QElapsedTimer m_outputShown;
     QTimer* m_outputFlush = nullptr;
-
-    Platform& m_platform;
-    bool m_activatedOnce = false;
-    bool m_otherFormWasActive = false;
 
     void runDisplayTest(const std::vector<std::function<QString()>>& texts);
     // Not a child: closing the main window by its frame leaves the dialog open.
