@@ -24,9 +24,11 @@ QString DisplayLine(const QString& text, const QString& pattern, int k);
 // that is no number, or a value outside -32768 to 32767.
 std::optional<int> StoredPortNumber(const QString& text);
 
-// An amount as a person types it, written with '.', exactly two decimals and no grouping,
-// whatever the locale: the last '.' or ',' is the decimal separator when one or two digits
-// follow it, every other one groups digits ("1.234,5" and "1,234.50" are both "1234.50").
+// An amount as a person types it, written with '.', exactly two decimals (rounded half away
+// from zero) and no grouping, whatever the locale. With both '.' and ',' the last one is the
+// decimal separator and the other groups digits ("1.234,5" and "1,234.50" are both "1234.50").
+// A lone kind groups digits only in well-formed groups ("12,345" is 12345, "1.234.567" is
+// 1234567); otherwise it is the decimal separator ("0.125" is "0.13") and may stand once.
 // Nothing for an empty text or one that is no amount.
 std::optional<QString> RewriteAmount(const QString& text);
 
