@@ -1,5 +1,6 @@
 #include "display/displaysession.h"
 
+#include "platform/mscomm.h"
 #include "settings/ayarmodul.h"
 
 #include <QLocale>
@@ -117,6 +118,19 @@ std::optional<QString> RewriteAmount(const QString& text)
 QString AmountCommand(const QString& amount)
 {
     return QChar(27) + QStringLiteral("QA") + amount + QChar(13);
+}
+
+QString DisplayFailureMessage(const SerialResult& failure)
+{
+    QString text = QStringLiteral(" COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ");
+    if (failure.permissionDenied) {
+        const QString user = LoginName();
+        text +=
+            QStringLiteral("\nBu kullanıcının seri porta erişim izni yok: %1 kullanıcısını dialout grubuna "
+                           "ekleyin (sudo adduser %1 dialout) ve oturumu yeniden açın.")
+                .arg(user.isEmpty() ? QStringLiteral("KULLANICI") : user);
+    }
+    return text;
 }
 
 SerialResult DisplaySession(SerialPort& port, const std::vector<DisplayText>& texts)

@@ -35,6 +35,10 @@ std::optional<QString> RewriteAmount(const QString& text);
 // The command that shows an amount on an eight-digit display: ESC "Q" "A", the amount, CR.
 QString AmountCommand(const QString& amount);
 
+// What a failed display test tells the user. A port this user may not open adds a line that
+// says so and how to grant the access, with the user's login name.
+QString DisplayFailureMessage(const SerialResult& failure);
+
 // One display test: reads the port number and speed from the settings file, opens the port,
 // writes each text (asking for it only when it is its turn) and closes the port. On any failure
 // the port is closed again and the reason comes back.
