@@ -122,6 +122,7 @@ private:
     bool m_otherFormWasActive = false;
 
     void connectPingTest();
+    bool m_pingTestRunning = false;
     // Command output waiting for the box, shown at most one frame after it came.
     void showPendingOutput();
     QString m_pendingOutput;

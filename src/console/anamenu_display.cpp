@@ -52,7 +52,7 @@ void anamenu::runDisplayTest(const std::vector<std::function<QString()>>& texts)
         MSComm1 ? DisplaySession(*MSComm1, texts) : SerialResult::failed(QStringLiteral("seri port yok"));
     if (r)
         return;
-    m_platform.toolkit->showMessage(this, QStringLiteral(" COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ"));
+    m_platform.toolkit->showMessage(this, DisplayFailureMessage(r));
     Command2_Click();
 }
 

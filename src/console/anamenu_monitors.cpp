@@ -34,15 +34,21 @@ void anamenu::Command3_Click()
     }
 
     if (!monitorarkaForm) {
-        monitorarkaForm = new monitorarka(this);
+        // A window of its own, not a child: the main window can come in front of it, and
+        // closing the main window by its frame leaves it open. It goes when the main window goes.
+        monitorarkaForm = new monitorarka;
         MarkAsForm(monitorarkaForm);
+        connect(this, &QObject::destroyed, monitorarkaForm, [m = monitorarkaForm] { delete m; });
     }
-    // Placed at the second reported monitor's left edge, top 0, and made to fill the monitor
-    // that corner lies on; a corner on no monitor goes to the nearest one, never off-screen.
-    const QPoint corner(pixelsOf(mdlMonitors::Monitors[1].LeftTwips, mdlMonitors::TwipsX),
-                        pixelsOf(0, mdlMonitors::TwipsY));
+    // Placed at the second reported monitor's left edge, top 0, at its restored size, and made
+    // to fill the monitor that holds most of that rectangle, else the nearest one: a lone
+    // corner would miss a monitor that starts lower down, as smaller ones aligned at the
+    // bottom do.
+    const QRect placed(QPoint(pixelsOf(mdlMonitors::Monitors[1].LeftTwips, mdlMonitors::TwipsX),
+                              pixelsOf(0, mdlMonitors::TwipsY)),
+                       monitorarka::restoredBounds().size());
     const std::optional<QRect> monitor =
-        screens ? screens->monitorRect(screens->monitorFromPoint(corner)) : std::nullopt;
+        screens ? screens->monitorRect(screens->monitorFromRect(placed)) : std::nullopt;
     if (monitor)
         monitorarkaForm->coverMonitor(*monitor);
     monitorarkaForm->show();

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTimer>
@@ -79,6 +80,15 @@ void anamenu::ping_Click(int index)
     Toolkit& toolkit = *m_platform.toolkit;
     // Read anew at every use: a handler that runs while this one pumps may change the box.
     const auto address = [this, index] { return blanksTrimmed(ip[index]->text()); };
+
+    // One test at a time: a click while one runs (a double click included, which lands in the
+    // pump below) would clear its box and report its own address, or the first, as unreachable.
+    if (m_pingTestRunning) {
+        toolkit.showMessage(this, QStringLiteral("BAŞKA BİR PİNG TESTİ SÜRÜYOR"));
+        return;
+    }
+    m_pingTestRunning = true;
+    const auto ended = qScopeGuard([this] { m_pingTestRunning = false; });
 
     a->setText(QStringLiteral("0"));
     const QString start = milisaniye::MillisecondStamp();

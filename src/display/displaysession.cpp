@@ -1,8 +1,11 @@
 #include "display/displaysession.h"
 
+#include "platform/mscomm.h"
 #include "settings/ayarmodul.h"
 
 #include <QLocale>
+#include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 QString DisplayLine(const QString& text, const QString& pattern, int k)
@@ -33,6 +36,37 @@ std::optional<int> StoredPortNumber(const QString& text)
     return static_cast<int>(value);
 }
 
+namespace {
+
+bool isAmountSeparator(QChar c)
+{
+    return c == QLatin1Char('.') || c == QLatin1Char(',');
+}
+
+// "12,345" or "1.234.567": one to three leading digits (not a lone 0), then groups of three.
+bool groupsDigits(const QString& digits, QChar separator)
+{
+    const QStringList parts = digits.split(separator);
+    if (parts.size() < 2 || parts[0].isEmpty() || parts[0].size() > 3 || parts[0] == QStringLiteral("0"))
+        return false;
+    return std::all_of(parts.begin() + 1, parts.end(), [](const QString& p) { return p.size() == 3; });
+}
+
+// Adds one to the last digit of a text of digits, carrying leftwards.
+QString plusOne(QString digits)
+{
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        if (digits[i] != QLatin1Char('9')) {
+            digits[i] = QChar(digits[i].unicode() + 1);
+            return digits;
+        }
+        digits[i] = QLatin1Char('0');
+    }
+    return QLatin1Char('1') + digits;
+}
+
+} // namespace
+
 std::optional<QString> RewriteAmount(const QString& text)
 {
     QString t = text.trimmed();
@@ -41,34 +75,42 @@ std::optional<QString> RewriteAmount(const QString& text)
         negative = t[0] == QLatin1Char('-');
         t.remove(0, 1);
     }
-    const auto isSeparator = [](QChar c) { return c == QLatin1Char('.') || c == QLatin1Char(','); };
     const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    if (!std::all_of(t.begin(), t.end(), [&](QChar c) { return isDigit(c) || isAmountSeparator(c); }) ||
+        std::none_of(t.begin(), t.end(), isDigit))
+        return std::nullopt;
 
+    // With both kinds the last one is the decimal separator; a lone kind groups digits only
+    // where the groups are well formed, so "0.125" stays an eighth and not 125.
+    const bool points = t.contains(QLatin1Char('.')), commas = t.contains(QLatin1Char(','));
     qsizetype decimal = -1;
-    for (qsizetype i = t.size() - 1; i >= 0; --i) {
-        if (isSeparator(t[i])) {
-            const qsizetype after = t.size() - 1 - i;
-            if (after == 1 || after == 2)
-                decimal = i;
-            break;
+    if (points || commas) {
+        const qsizetype last = std::max(t.lastIndexOf(QLatin1Char('.')), t.lastIndexOf(QLatin1Char(',')));
+        if ((points && commas) || !groupsDigits(t, t[last])) {
+            if (t.count(t[last]) > 1)
+                return std::nullopt;
+            decimal = last;
         }
     }
     QString whole, fraction;
-    for (qsizetype i = 0; i < t.size(); ++i) {
+    for (qsizetype i = 0; i < t.size(); ++i)
         if (isDigit(t[i]))
             (decimal >= 0 && i > decimal ? fraction : whole) += t[i];
-        else if (!isSeparator(t[i]))
-            return std::nullopt;
-    }
-    if (whole.isEmpty() && fraction.isEmpty())
-        return std::nullopt;
 
     while (whole.size() > 1 && whole[0] == QLatin1Char('0'))
         whole.remove(0, 1);
     if (whole.isEmpty())
         whole = QStringLiteral("0");
+    // Two decimals, half away from zero: the sign stands apart, so the digits round up.
+    const bool roundUp = fraction.size() > 2 && fraction[2] >= QLatin1Char('5');
+    fraction = fraction.left(2);
     while (fraction.size() < 2)
         fraction += QLatin1Char('0');
+    if (roundUp) {
+        const QString sum = plusOne(whole + fraction);
+        whole = sum.chopped(2);
+        fraction = sum.right(2);
+    }
     const bool zero = whole == QStringLiteral("0") && fraction == QStringLiteral("00");
     return (negative && !zero ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.') + fraction;
 }
@@ -76,6 +118,19 @@ std::optional<QString> RewriteAmount(const QString& text)
 QString AmountCommand(const QString& amount)
 {
     return QChar(27) + QStringLiteral("QA") + amount + QChar(13);
+}
+
+QString DisplayFailureMessage(const SerialResult& failure)
+{
+    QString text = QStringLiteral(" COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ");
+    if (failure.permissionDenied) {
+        const QString user = LoginName();
+        text +=
+            QStringLiteral("\nBu kullanıcının seri porta erişim izni yok: %1 kullanıcısını dialout grubuna "
+                           "ekleyin (sudo adduser %1 dialout) ve oturumu yeniden açın.")
+                .arg(user.isEmpty() ? QStringLiteral("KULLANICI") : user);
+    }
+    return text;
 }
 
 SerialResult DisplaySession(SerialPort& port, const std::vector<DisplayText>& texts)

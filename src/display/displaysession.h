@@ -24,14 +24,20 @@ QString DisplayLine(const QString& text, const QString& pattern, int k);
 // that is no number, or a value outside -32768 to 32767.
 std::optional<int> StoredPortNumber(const QString& text);
 
-// An amount as a person types it, written with '.', exactly two decimals and no grouping,
-// whatever the locale: the last '.' or ',' is the decimal separator when one or two digits
-// follow it, every other one groups digits ("1.234,5" and "1,234.50" are both "1234.50").
+// An amount as a person types it, written with '.', exactly two decimals (rounded half away
+// from zero) and no grouping, whatever the locale. With both '.' and ',' the last one is the
+// decimal separator and the other groups digits ("1.234,5" and "1,234.50" are both "1234.50").
+// A lone kind groups digits only in well-formed groups ("12,345" is 12345, "1.234.567" is
+// 1234567); otherwise it is the decimal separator ("0.125" is "0.13") and may stand once.
 // Nothing for an empty text or one that is no amount.
 std::optional<QString> RewriteAmount(const QString& text);
 
 // The command that shows an amount on an eight-digit display: ESC "Q" "A", the amount, CR.
 QString AmountCommand(const QString& amount);
+
+// What a failed display test tells the user. A port this user may not open adds a line that
+// says so and how to grant the access, with the user's login name.
+QString DisplayFailureMessage(const SerialResult& failure);
 
 // One display test: reads the port number and speed from the settings file, opens the port,
 // writes each text (asking for it only when it is its turn) and closes the port. On any failure

@@ -1,16 +1,20 @@
 #include "monitors/monitorarka.h"
 
 #include "platform/fonts.h"
+#include "platform/taskbar.h"
 #include "platform/twips.h"
 
 #include <QLabel>
+#include <QShowEvent>
 
 monitorarka::monitorarka(QWidget* parent)
-    // A tool window has no taskbar button; without a frame it has no title bar either.
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+    // A plain window, not a tool window: a tool window stays above the program's other windows,
+    // so on the main window's monitor it would hide the main window for good. Without a frame
+    // it has no title bar; the taskbar button is taken away when it is shown.
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setWindowTitle(QStringLiteral("monitorarka"));
-    setGeometry(twipsRect(525, 525, 9075, 6450));
+    setGeometry(restoredBounds());
 
     // The label keeps its place and size whatever size the window takes; it fills no
     // background of its own, so the window shows through.
@@ -23,7 +27,20 @@ monitorarka::monitorarka(QWidget* parent)
     Label1->setFont(font);
 }
 
+QRect monitorarka::restoredBounds()
+{
+    return twipsRect(525, 525, 9075, 6450);
+}
+
 void monitorarka::coverMonitor(const QRect& monitor)
 {
     setGeometry(monitor);
+}
+
+void monitorarka::showEvent(QShowEvent* event)
+{
+    // Sent before the window is mapped, while the window manager still reads its states.
+    if (!event->spontaneous())
+        KeepOffTaskbar(this);
+    QWidget::showEvent(event);
 }

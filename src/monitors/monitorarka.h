@@ -14,7 +14,13 @@ public:
 
     QLabel* Label1 = nullptr;
 
+    // Where and how large the window is when it is not filling a monitor.
+    static QRect restoredBounds();
+
     // Fills the monitor with the given bounds. Done by geometry rather than by asking the
     // window manager to maximize, since some maximize onto the monitor under the pointer.
     void coverMonitor(const QRect& monitor);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };

@@ -4,11 +4,17 @@
 #include "settings/cp1254.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QThread>
 #include <asm/termbits.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,7 +40,26 @@ QByteArray ansiBytes(const QString& text)
     return out;
 }
 
+// Whether this process may open the device for writing, by its owner, group and mode.
+bool mayWrite(const QString& device)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(device).constData(), W_OK, AT_EACCESS) == 0)
+        return true;
+    return errno != EACCES && errno != EPERM;
+}
+
 } // namespace
+
+QString LoginName()
+{
+    // Of the user the process runs as, not of the session it was started from.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString();
+}
 
 std::optional<LineSettings> ParseSerialSettings(const QString& text, const LineSettings& current)
 {
@@ -143,13 +168,15 @@ SerialResult MSComm::PortOpen(bool open)
         return r;
     if (!m_port->open(QIODevice::WriteOnly)) {
         // Qt takes a lock file under the device's name before opening; a port another program
-        // holds shows as a permission error.
-        const QString why = m_port->error() == QSerialPort::PermissionError
-                                ? QStringLiteral("başka bir program kullanıyor ya da izin yok")
+        // holds shows as a permission error too, so the device's own mode tells them apart.
+        const bool denied = !mayWrite(device);
+        const QString why = denied ? QStringLiteral("bu kullanıcının erişim izni yok")
+                            : m_port->error() == QSerialPort::PermissionError
+                                ? QStringLiteral("başka bir program kullanıyor")
                                 : m_port->errorString();
         m_port->clearError();
-        return SerialResult::failed(
-            QStringLiteral("%1 (%2) açılamadı: %3").arg(portName(m_number), device, why));
+        const QString text = QStringLiteral("%1 (%2) açılamadı: %3").arg(portName(m_number), device, why);
+        return denied ? SerialResult::denied(text) : SerialResult::failed(text);
     }
     return {};
 }

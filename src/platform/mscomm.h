@@ -50,6 +50,9 @@ private:
     LineSettings m_line;
 };
 
+// The login name of the user this program runs as ("" when the system knows none).
+QString LoginName();
+
 class MSCommPorts final : public SerialPorts
 {
 public:

@@ -8,8 +8,11 @@ struct SerialResult
 {
     bool ok = true;
     QString reason;
+    // The port is there but this user may not open it: a setting can not fix that.
+    bool permissionDenied = false;
     explicit operator bool() const { return ok; }
     static SerialResult failed(const QString& why) { return {false, why}; }
+    static SerialResult denied(const QString& why) { return {false, why, true}; }
 };
 
 // One serial port object as the windows use it: a port number and a settings text for the

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -174,32 +175,61 @@ private slots:
         QCOMPARE(w->testsonucu->count(), 0);
     }
 
-    // A second test clicked during a run is refused by the runner and reports its own address
-    // unreachable at once; the first run then goes on into the box the second one cleared.
-    void secondTestDuringARunIsRed()
+    // A ping click while a ping test runs, whether a double click that lands before the run has
+    // started or another button during the run, is refused with a message: the first test keeps
+    // its box, colour and time, judges its own output, and nothing is listed for the second.
+    void secondClickDuringATestIsRefused_data()
     {
+        QTest::addColumn<int>("second");
+        QTest::addColumn<bool>("duringRun");
+        QTest::newRow("double click") << 2 << false;
+        QTest::newRow("another button during the run") << 3 << true;
+    }
+    void secondClickDuringATestIsRefused()
+    {
+        QFETCH(int, second);
+        QFETCH(bool, duringRun);
         useInterpreter(loggingInterpreter);
+        m_folder->set("MUTFAKip3", "127.0.0.10");
+        m_folder->set("MUTFAKip4", "127.0.0.11");
         auto w = shown();
-        w->ip[0]->setText(QStringLiteral("127.0.0.1"));
-        w->ip[1]->setText(QStringLiteral(" 127.0.0.2"));
+        const auto firstTest = [&] {
+            return std::tuple(w->gelencevap->toPlainText(), boxColour(*w), w->a->text());
+        };
         bool clicked = false;
-        QString boxAfterSecond;
-        connect(w->ReadOutput1, &ReadOutput::GotChunk, w.get(), [&] {
-            if (!clicked) {
-                clicked = true;
-                w->ping_Click(1);
-                boxAfterSecond = w->gelencevap->toPlainText();
-            }
-        });
-        w->ping_Click(0);
+        decltype(firstTest()) before, after;
+        QStringList messagesAtSecond;
+        const auto secondClick = [&] {
+            if (clicked)
+                return;
+            clicked = true;
+            before = firstTest();
+            QTest::mouseClick(w->ping[second], Qt::LeftButton);
+            after = firstTest();
+            messagesAtSecond = m_toolkit.messages;
+        };
+        if (duringRun)
+            connect(w->ReadOutput1, &ReadOutput::GotChunk, w.get(), secondClick);
+        else
+            QTimer::singleShot(0, w.get(), secondClick); // in the first click's own pump
+        QTest::mouseClick(w->ping[2], Qt::LeftButton);
+
         QVERIFY(clicked);
-        QVERIFY(boxAfterSecond.isEmpty());
-        QCOMPARE(m_toolkit.messages, (QStringList{"127.0.0.2 Nolu IP Bağlantı kurulamadı ", "Bağlantı var"}));
-        QCOMPARE(commandsRun(), QStringList{"ping 127.0.0.1 -n 2"});
-        QVERIFY(w->gelencevap->toPlainText().contains(QStringLiteral("TTL=")));
+        QCOMPARE(after, before);
+        QCOMPARE(messagesAtSecond, QStringList{"BAŞKA BİR PİNG TESTİ SÜRÜYOR"});
+        QCOMPARE(m_toolkit.messages, (QStringList{"BAŞKA BİR PİNG TESTİ SÜRÜYOR", "Bağlantı var"}));
+        QCOMPARE(commandsRun(), QStringList{"ping 127.0.0.10 -n 2"});
+        QCOMPARE(w->gelencevap->toPlainText().count(QStringLiteral("TTL=")), 2);
         QCOMPARE(boxColour(*w), green);
         QCOMPARE(w->testsonucu->count(), 1);
-        QVERIFY(w->testsonucu->item(0)->text().startsWith(QStringLiteral("127.0.0.1 SÜRE ")));
+        QCOMPARE(w->testsonucu->item(0)->text(), QStringLiteral("127.0.0.10 SÜRE ") + w->a->text());
+
+        // Once the test has ended, the other button runs its own.
+        m_toolkit.messages.clear();
+        QTest::mouseClick(w->ping[3], Qt::LeftButton);
+        QCOMPARE(m_toolkit.messages, QStringList{"Bağlantı var"});
+        QCOMPARE(commandsRun().size(), 2);
+        QCOMPARE(w->testsonucu->count(), 2);
     }
 
     // Output that comes faster than the box repaints goes in together: at the end the box holds

@@ -185,6 +185,10 @@ private slots:
             << "Command4" << l1 << l2 << "1,234.50" << QByteArray("\x1bQA1234.50\r") << "1234.50";
         QTest::newRow("8 Lİ 4 point groups")
             << "Command4" << l1 << l2 << "1.234,50" << QByteArray("\x1bQA1234.50\r") << "1234.50";
+        QTest::newRow("8 Lİ 4 three decimals")
+            << "Command4" << l1 << l2 << "0.125" << QByteArray("\x1bQA0.13\r") << "0.13";
+        QTest::newRow("8 Lİ 4 comma groups alone")
+            << "Command4" << l1 << l2 << "12,345" << QByteArray("\x1bQA12345.00\r") << "12345.00";
     }
     void buttonsSendTheirLines()
     {
@@ -229,6 +233,7 @@ private slots:
         QTest::newRow("empty") << "";
         QTest::newRow("letters") << "abc";
         QTest::newRow("with currency") << "12,95 TL";
+        QTest::newRow("separators not in threes") << "1,2,3";
     }
     void noAmountSendsNothing()
     {

@@ -70,6 +70,38 @@ private slots:
                                                      << "1234.00";
         QTest::newRow("millions") << "1.234.567,8"
                                   << "1234567.80";
+        // A lone kind of separator groups digits only in well-formed groups of three; else the
+        // last one is the decimal separator and the amount is rounded, half away from zero.
+        QTest::newRow("three decimals below one") << "0.125"
+                                                  << "0.13";
+        QTest::newRow("comma groups alone") << "12,345"
+                                            << "12345.00";
+        QTest::newRow("point groups alone") << "12.345"
+                                            << "12345.00";
+        QTest::newRow("points group millions") << "1.234.567"
+                                               << "1234567.00";
+        QTest::newRow("point groups, one decimal") << "1.234,5"
+                                                   << "1234.50";
+        QTest::newRow("comma groups, three decimals") << "1,234.567"
+                                                      << "1234.57";
+        QTest::newRow("half a cent rounds up") << "0,005"
+                                               << "0.01";
+        QTest::newRow("negative half a cent") << "-0,005"
+                                              << "-0.01";
+        QTest::newRow("below half a cent") << "-0,004"
+                                           << "0.00";
+        QTest::newRow("four leading digits") << "1234,567"
+                                             << "1234.57";
+        QTest::newRow("carry into the whole") << "0,995"
+                                              << "1.00";
+        QTest::newRow("carry across a group") << "99.999,995"
+                                              << "100000.00";
+        QTest::newRow("separators not in threes") << "1,2,3"
+                                                  << "";
+        QTest::newRow("groups, then a short one") << "1.234.56"
+                                                  << "";
+        QTest::newRow("two decimal separators") << "1,234.5.6"
+                                                << "";
         QTest::newRow("whole number") << "42"
                                       << "42.00";
         QTest::newRow("leading zeros and blanks") << " 007,5 "

@@ -3,7 +3,12 @@
 //   click        clicks EKRAN SAYISI VE EKRANA YANSIT and prints the monitor table and the marker
 //   move X Y     moves the main window
 //   screens N    waits until Qt sees N screens
-// Each answer is one line of JSON.
+//   state        prints the monitor table and the marker without clicking
+//   close        closes the main window as its frame's close box does
+//   closemarker  closes the marker the same way
+//   raise        brings the main window to the front and tells where its banner is on screen
+// Each answer is one line of JSON. The driver runs the program's own event loop, so it ends
+// when the program would: when its last window has closed, or when its input ends.
 #include "console/anamenu.h"
 #include "console/wrapbutton.h"
 #include "monitors/mdlMonitors.h"
@@ -21,11 +26,13 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
+#include <algorithm>
 #include <cstdio>
-#include <iostream>
-#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +66,14 @@ QJsonObject entryObject(const mdlMonitors::MonitorEntry& e)
     };
 }
 
+// Marker windows of the program, with a parent or without.
+int markers()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return int(std::count_if(windows.begin(), windows.end(),
+                             [](QWidget* w) { return qobject_cast<monitorarka*>(w) != nullptr; }));
+}
+
 QJsonObject state(anamenu& w, RecordingToolkit& toolkit)
 {
     using namespace mdlMonitors;
@@ -77,7 +92,8 @@ QJsonObject state(anamenu& w, RecordingToolkit& toolkit)
         {"windowIsMain", VirtualScreen.Window == w.winId()},
         {"Monitors", entries},
         {"MonitorRects", rects},
-        {"markers", int(w.findChildren<monitorarka*>().size())},
+        {"markers", markers()},
+        {"mainVisible", w.isVisible()},
     };
     if (monitorarka* m = w.monitorarkaForm) {
         o["marker"] = QJsonObject{
@@ -118,17 +134,29 @@ int main(int argc, char* argv[])
     if (!QTest::qWaitForWindowExposed(&w))
         return 2;
 
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        const QStringList cmd = QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const auto handle = [&](const QString& line) {
+        const QStringList cmd = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (cmd.isEmpty())
-            continue;
+            return;
         if (cmd[0] == QLatin1String("click")) {
             QTest::mouseClick(w.Command3, Qt::LeftButton);
             if (w.monitorarkaForm && w.monitorarkaForm->isVisible())
                 (void)QTest::qWaitForWindowExposed(w.monitorarkaForm);
             QTest::qWait(300); // painted before anyone takes a screenshot
             answer(state(w, toolkit));
+        } else if (cmd[0] == QLatin1String("state")) {
+            answer(state(w, toolkit));
+        } else if (cmd[0] == QLatin1String("close") || cmd[0] == QLatin1String("closemarker")) {
+            QWidget* target =
+                cmd[0] == QLatin1String("close") ? static_cast<QWidget*>(&w) : w.monitorarkaForm;
+            const bool closed = target && target->windowHandle() && target->windowHandle()->close();
+            answer({{"closed", closed}});
+        } else if (cmd[0] == QLatin1String("raise")) {
+            w.raise();
+            w.activateWindow();
+            QTest::qWait(500);
+            const QPoint banner = w.Label22[6]->mapToGlobal(QPoint(5, 5));
+            answer({{"banner", QJsonArray{banner.x(), banner.y()}}});
         } else if (cmd[0] == QLatin1String("move") && cmd.size() == 3) {
             w.move(cmd[1].toInt(), cmd[2].toInt());
             QTest::qWait(300);
@@ -143,6 +171,26 @@ int main(int argc, char* argv[])
         } else {
             answer({{"error", "unknown command"}});
         }
-    }
-    return 0;
+    };
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, n);
+        input.setEnabled(false); // one command at a time, though a command waits on the loop
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QString line = QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 1);
+            handle(line);
+        }
+        input.setEnabled(true);
+    });
+    return app.exec();
 }

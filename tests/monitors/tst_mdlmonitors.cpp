@@ -8,7 +8,9 @@
 #include "support/recordingtoolkit.h"
 #include "support/settingsfolder.h"
 
+#include <QApplication>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -117,7 +119,9 @@ private slots:
         w.Command3_Click();
         QCOMPARE(toolkit.messages, QStringList{"TOPLAM 0 ADET EKRAN BULUNDU"});
         QVERIFY(!w.monitorarkaForm);
-        QVERIFY(w.findChildren<monitorarka*>().isEmpty());
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QVERIFY(std::none_of(windows.begin(), windows.end(),
+                             [](QWidget* t) { return qobject_cast<monitorarka*>(t) != nullptr; }));
     }
 
     // A window that cannot be read counts as an empty rectangle at the origin; no monitor is

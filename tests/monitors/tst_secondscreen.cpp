@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTest>
 #include <memory>
@@ -42,6 +43,12 @@ public:
             if (!m_process.waitForReadyRead(30000))
                 return {{"error", "no answer to " + QString::fromUtf8(command)}};
         return QJsonDocument::fromJson(m_process.readLine()).object();
+    }
+    // Whether the program ends by itself, its input still open, with exit code 0.
+    bool endsByItself()
+    {
+        return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
     }
 
 private:
@@ -198,10 +205,10 @@ private slots:
         checkCovered(shot, QRect(1920, 0, 1920, 1080), background, rectOf(marker["label"]));
         QVERIFY(shot.pixel(1000, 1000) != background.rgb()); // the left monitor is not covered
 
-        // No taskbar button: the window manager is told it is a utility window.
-        QByteArray type;
-        QVERIFY(m_x->run("xprop", {"-id", marker["winId"].toString(), "_NET_WM_WINDOW_TYPE"}, &type));
-        QVERIFY2(type.contains("_NET_WM_WINDOW_TYPE_UTILITY"), type.constData());
+        // No taskbar button: the window manager is told so.
+        QByteArray states;
+        QVERIFY(m_x->run("xprop", {"-id", marker["winId"].toString(), "_NET_WM_STATE"}, &states));
+        QVERIFY2(states.contains("_NET_WM_STATE_SKIP_TASKBAR"), states.constData());
 
         const QJsonObject again = d->send("click");
         QCOMPARE(again["messages"].toArray(), QJsonArray{twoFound});
@@ -231,6 +238,67 @@ private slots:
         QCOMPARE(second["IsOriginMonitor"].toInt(), -1);
         QCOMPARE(rectOf(s["marker"][u"frame"]), QRect(0, 0, 1920, 1080));
         checkCovered(m_x->screenshot(), QRect(0, 0, 1920, 1080),
+                     QColor(s["marker"][u"background"].toString()), rectOf(s["marker"][u"label"]));
+    }
+
+    // The marker covers the main window's monitor here. It is a window of its own: no window
+    // manager may keep it above the main window, and closing the main window by its close box
+    // leaves the marker, and the program, running until the marker is closed too.
+    void markerIsAWindowOfItsOwn()
+    {
+        auto d = onX({{"RIGHT", {1920, 0, 1920, 1080}, false}, {"LEFT", {0, 0, 1920, 1080}, true}});
+        QVERIFY(d);
+        const QJsonObject s = d->send("click");
+        QCOMPARE(rectOf(s["marker"][u"frame"]), QRect(0, 0, 1920, 1080));
+        QByteArray props;
+        QVERIFY(m_x->run(
+            "xprop", {"-id", s["marker"][u"winId"].toString(), "WM_TRANSIENT_FOR", "_NET_WM_STATE"}, &props));
+        QVERIFY2(props.contains("WM_TRANSIENT_FOR:  not found"), props.constData());
+        QVERIFY2(props.contains("_NET_WM_STATE_SKIP_TASKBAR"), props.constData());
+
+        QCOMPARE(d->send("close")["closed"].toBool(), true);
+        const QJsonObject after = d->send("state");
+        QVERIFY2(after.contains("marker"), qPrintable(describe(after))); // the program still runs
+        QCOMPARE(after["mainVisible"].toBool(), false);
+        QCOMPARE(after["marker"][u"visible"].toBool(), true);
+        QCOMPARE(rectOf(after["marker"][u"frame"]), QRect(0, 0, 1920, 1080));
+
+        QCOMPARE(d->send("closemarker")["closed"].toBool(), true);
+        QVERIFY(d->endsByItself());
+    }
+
+    // Under a window manager, which keeps a window above the one it stands for: the installer
+    // brings the main window back in front of the marker that covers its monitor.
+    void mainWindowComesInFrontOfTheMarker()
+    {
+        QVERIFY(m_x->startWindowManager());
+        const auto stop = qScopeGuard([this] { m_x->stopWindowManager(); });
+        auto d = onX({{"RIGHT", {1920, 0, 1920, 1080}, false}, {"LEFT", {0, 0, 1920, 1080}, true}});
+        QVERIFY(d);
+        const QJsonObject s = d->send("click");
+        QCOMPARE(rectOf(s["marker"][u"frame"]), QRect(0, 0, 1920, 1080));
+        const QColor background(s["marker"][u"background"].toString());
+        const QJsonArray banner = d->send("raise")["banner"].toArray();
+        const QImage shot = m_x->screenshot();
+        QVERIFY(!shot.isNull());
+        // The banner is black; the marker there would show its background.
+        const QRgb seen = shot.pixel(banner[0].toInt(), banner[1].toInt()) | 0xff000000;
+        QVERIFY2(seen != background.rgb(), qPrintable(QColor(seen).name()));
+        QCOMPARE(QColor(seen), QColor(Qt::black));
+    }
+
+    // Monitors of different heights aligned at the bottom: the second one starts below the top
+    // edge, so the corner (its left edge, top 0) is on no monitor, but the marker's rectangle
+    // placed there lies mostly on it.
+    void secondMonitorLowerDown()
+    {
+        auto d = onX({{"LEFT", {0, 0, 1920, 1080}, true}, {"RIGHT", {1920, 360, 1280, 720}, false}});
+        QVERIFY(d);
+        const QJsonObject s = d->send("click");
+        QCOMPARE(s["messages"].toArray(), QJsonArray{twoFound});
+        QCOMPARE(s["Monitors"][1][u"TopPixels"].toInt(), 360);
+        QCOMPARE(rectOf(s["marker"][u"frame"]), QRect(1920, 360, 1280, 720));
+        checkCovered(m_x->screenshot(), QRect(1920, 360, 1280, 720),
                      QColor(s["marker"][u"background"].toString()), rectOf(s["marker"][u"label"]));
     }
 
@@ -269,8 +337,8 @@ private slots:
         QCOMPARE(ints(s["VirtualScreen"]), (QList<int>{0, 0, 3840, 1080}));
     }
 
-    // The second monitor starts lower down, so the corner the marker is placed at (its left edge,
-    // top 0) lies on no monitor: the marker takes the nearest monitor whole, never the void.
+    // The second monitor starts so far down that the marker placed at its left edge, top 0,
+    // touches no monitor: the marker takes the nearest monitor whole, never the void.
     void cornerOnNoMonitorGoesToTheNearest()
     {
         auto d = onX({{"LEFT", {0, 0, 1920, 1080}, true}, {"LOW", {1920, 500, 1920, 580}, false}});

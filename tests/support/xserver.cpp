@@ -43,6 +43,7 @@ XServer::XServer()
 
 XServer::~XServer()
 {
+    stopWindowManager();
     if (m_xvfb.state() != QProcess::NotRunning) {
         m_xvfb.terminate();
         if (!m_xvfb.waitForFinished(5000)) {
@@ -50,6 +51,41 @@ XServer::~XServer()
             m_xvfb.waitForFinished(5000);
         }
     }
+}
+
+bool XServer::startWindowManager()
+{
+    m_windowManager.setProcessEnvironment(environment());
+    m_windowManager.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_windowManager.start(QStringLiteral("openbox"), {"--sm-disable"});
+    if (!m_windowManager.waitForStarted(5000))
+        return false;
+    // It is up once it has claimed the screen's selection.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && m_windowManager.state() == QProcess::Running) {
+        QByteArray owner;
+        if (run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}, &owner) &&
+            owner.contains("window id"))
+            return true;
+        QThread::msleep(50);
+    }
+    stopWindowManager();
+    return false;
+}
+
+void XServer::stopWindowManager()
+{
+    if (m_windowManager.state() == QProcess::NotRunning)
+        return;
+    m_windowManager.terminate();
+    if (!m_windowManager.waitForFinished(5000)) {
+        m_windowManager.kill();
+        m_windowManager.waitForFinished(5000);
+    }
+    // It leaves its root window properties behind; the next clients must not take them for a
+    // running window manager.
+    run(QStringLiteral("xprop"), {"-root", "-remove", "_NET_SUPPORTING_WM_CHECK"});
 }
 
 QProcessEnvironment XServer::environment() const

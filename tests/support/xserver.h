@@ -34,6 +34,10 @@ public:
     bool setDpi(int dpi);
     // What the user sees: the root window with everything on it.
     QImage screenshot();
+    // A window manager (openbox) on this server, for what only a window manager decides, such
+    // as which window may come in front of which; stopped by its process id.
+    bool startWindowManager();
+    void stopWindowManager();
     // Runs an X client against this server; its standard output in *out.
     bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr,
              const QByteArray& input = {});
@@ -42,6 +46,7 @@ public:
 
 private:
     QProcess m_xvfb;
+    QProcess m_windowManager;
     QString m_display;
     QString m_error;
 };
