@@ -6,7 +6,7 @@
 #include "platform/mscomm.h"
 #include "platform/platform.h"
 #include "settings/ayarmodul.h"
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 #include "support/ptypair.h"
 #include "support/recordingtoolkit.h"
 

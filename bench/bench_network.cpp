@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "platform/posixprocesses.h"
 #include "settings/ayarmodul.h"
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 #include "support/recordingtoolkit.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "platform/cupsprinting.h"
 #include "platform/platform.h"
 #include "settings/ayarmodul.h"
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 #include "support/cupsharness.h"
 #include "support/recordingtoolkit.h"
 

@@ -2,7 +2,7 @@
 
 #include "console/anamenu.h"
 #include "platform/fonts.h"
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 
 ConsoleApp::ConsoleApp()
     : m_platform{.toolkit = &m_toolkit,

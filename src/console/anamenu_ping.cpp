@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "platform/toolkit.h"
 #include "runner/readoutput.h"
-#include "settings/milisaniye.h"
+#include "base/milisaniye.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "platform/printing.h"
 #include "platform/toolkit.h"
-#include "settings/milisaniye.h"
+#include "base/milisaniye.h"
 
 #include <QLabel>
 #include <QListWidget>

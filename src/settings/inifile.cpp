@@ -1,6 +1,6 @@
 #include "settings/inifile.h"
 
-#include "settings/cp1254.h"
+#include "base/cp1254.h"
 
 #include <cstring>
 

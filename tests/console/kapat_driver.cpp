@@ -5,7 +5,7 @@
 #include "platform/fonts.h"
 #include "platform/platform.h"
 #include "platform/qttoolkit.h"
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 
 #include <QApplication>
 #include <QTest>

@@ -11,7 +11,7 @@
 #include "platform/fonts.h"
 #include "platform/platform.h"
 #include "platform/qtscreens.h"
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 #include "support/recordingtoolkit.h"
 
 #include <QApplication>
