@@ -3,7 +3,7 @@
 #include "abrun.h"
 #include "commandtime.h"
 #include "console/anamenu.h"
-#include "console/wrapbutton.h"
+#include "widgets/wrapbutton.h"
 #include "platform/cupsprinting.h"
 #include "platform/platform.h"
 #include "settings/ayarmodul.h"

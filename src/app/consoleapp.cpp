@@ -1,7 +1,7 @@
 #include "app/consoleapp.h"
 
 #include "console/anamenu.h"
-#include "platform/fonts.h"
+#include "widgets/fonts.h"
 #include "base/programfolder.h"
 
 ConsoleApp::ConsoleApp()

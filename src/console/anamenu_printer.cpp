@@ -1,6 +1,6 @@
 #include "console/anamenu.h"
 
-#include "console/wrapbutton.h"
+#include "widgets/wrapbutton.h"
 #include "console/yaziciayar.h"
 #include "platform/platform.h"
 #include "platform/printing.h"

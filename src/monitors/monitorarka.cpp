@@ -1,7 +1,7 @@
 #include "monitors/monitorarka.h"
 
-#include "platform/fonts.h"
-#include "platform/twips.h"
+#include "widgets/fonts.h"
+#include "widgets/twips.h"
 
 #include <QLabel>
 

@@ -5,10 +5,10 @@
 //   screens N    waits until Qt sees N screens
 // Each answer is one line of JSON.
 #include "console/anamenu.h"
-#include "console/wrapbutton.h"
+#include "widgets/wrapbutton.h"
 #include "monitors/mdlMonitors.h"
 #include "monitors/monitorarka.h"
-#include "platform/fonts.h"
+#include "widgets/fonts.h"
 #include "platform/platform.h"
 #include "platform/qtscreens.h"
 #include "base/programfolder.h"
