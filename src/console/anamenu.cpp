@@ -5,6 +5,7 @@
 #include "platform/serialport.h"
 #include "platform/toolkit.h"
 #include "settings/ayarmodul.h"
+#include "settings/keys.h"
 #include "widgets/fonts.h"
 #include "widgets/form.h"
 #include "widgets/labels.h"
@@ -217,9 +218,9 @@ void anamenu::Form_Activate()
 {
     using ayarmodul::ReadIni;
     using ayarmodul::SettingsPath;
-    const QString section = QStringLiteral("ayar");
-    const auto printerKey = [](int n) { return QStringLiteral("MUTFAK") + QString::number(n); };
-    const auto addressKey = [](int n) { return QStringLiteral("MUTFAKip") + QString::number(n); };
+    const QString& section = keys::Section;
+    const auto printerKey = keys::Printer;
+    const auto addressKey = keys::Address;
 
     // Forty reads, each straight from the file, so a save made a moment ago is always seen.
     for (int n = 1; n <= 10; ++n)
@@ -227,7 +228,7 @@ void anamenu::Form_Activate()
     for (int n = 1; n <= 10; ++n)
         ip[n - 1]->setText(ReadIni(section, addressKey(n), SettingsPath()));
     for (int n = 1; n <= 10; ++n)
-        yazici[n - 1]->setVisible(ReadIni(section, printerKey(n), SettingsPath()) != QStringLiteral("YOK"));
+        yazici[n - 1]->setVisible(ReadIni(section, printerKey(n), SettingsPath()) != keys::NoPrinter);
     for (int n = 1; n <= 10; ++n)
         ping[n - 1]->setVisible(ReadIni(section, addressKey(n), SettingsPath()).size() > 9);
 }

@@ -4,6 +4,7 @@
 #include "platform/printing.h"
 #include "platform/toolkit.h"
 #include "settings/ayarmodul.h"
+#include "settings/keys.h"
 #include "settings/settingssnapshot.h"
 #include "widgets/fonts.h"
 #include "widgets/form.h"
@@ -18,17 +19,9 @@
 
 namespace {
 
-const QString section = QStringLiteral("ayar");
-
-QString printerKey(int n)
-{
-    return QStringLiteral("MUTFAK") + QString::number(n);
-}
-
-QString addressKey(int n)
-{
-    return QStringLiteral("MUTFAKip") + QString::number(n);
-}
+const QString& section = keys::Section;
+const auto printerKey = keys::Printer;
+const auto addressKey = keys::Address;
 
 } // namespace
 
@@ -131,7 +124,7 @@ void yaziciayar::Form_Activate()
         for (int n = 1; n <= 10; ++n)
             mutfak(n)->addItem(name);
     for (int n = 1; n <= 10; ++n)
-        mutfak(n)->addItem(QStringLiteral("YOK"));
+        mutfak(n)->addItem(keys::NoPrinter);
     for (int n = 1; n <= 10; ++n)
         mutfak(n)->setEditText(ayarmodul::ReadIni(section, printerKey(n), ayarmodul::SettingsPath()));
 }

@@ -4,6 +4,7 @@
 #include "platform/serialport.h"
 #include "platform/toolkit.h"
 #include "settings/ayarmodul.h"
+#include "settings/keys.h"
 #include "widgets/fonts.h"
 #include "widgets/form.h"
 #include "widgets/palette.h"
@@ -15,9 +16,9 @@
 
 namespace {
 
-const QString section = QStringLiteral("ayar");
-const QString portKey = QStringLiteral("teraziport");
-const QString speedKey = QStringLiteral("terazihiz");
+const QString& section = keys::Section;
+const QString& portKey = keys::DisplayPort;
+const QString& speedKey = keys::DisplaySpeed;
 
 QStringList allPorts()
 {
@@ -124,7 +125,7 @@ void musteriekranayar::ProbeComPort(int n)
         return;
     if (!MSComm1->CommPort(port->text().toInt()))
         return;
-    if (!MSComm1->Settings(terazihiz->currentText() + QStringLiteral("N,8,1")))
+    if (!MSComm1->Settings(terazihiz->currentText() + keys::DisplayLine))
         return;
     if (!MSComm1->PortOpen(true))
         return;
