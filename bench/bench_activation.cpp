@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "platform/qttoolkit.h"
 #include "settings/ayarmodul.h"
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -2,11 +2,11 @@
 // the last of its 40 bytes, against one write of the same 40 bytes to the pty, read the same way.
 #include "abrun.h"
 #include "console/anamenu.h"
-#include "console/wrapbutton.h"
+#include "widgets/wrapbutton.h"
 #include "platform/mscomm.h"
 #include "platform/platform.h"
 #include "settings/ayarmodul.h"
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 #include "support/ptypair.h"
 #include "support/recordingtoolkit.h"
 

@@ -3,11 +3,11 @@
 #include "abrun.h"
 #include "commandtime.h"
 #include "console/anamenu.h"
-#include "console/wrapbutton.h"
+#include "widgets/wrapbutton.h"
 #include "platform/platform.h"
 #include "platform/posixprocesses.h"
 #include "settings/ayarmodul.h"
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 #include "support/recordingtoolkit.h"
 
 #include <QApplication>

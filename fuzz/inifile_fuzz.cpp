@@ -1,7 +1,7 @@
 // One input: three lines (section, key, value, as UTF-8) and then the settings file's bytes.
 // Every entry the file holds is looked up; then the value is written and must read back as
 // written, with every other byte of the file where it was.
-#include "settings/cp1254.h"
+#include "base/cp1254.h"
 #include "settings/inifile.h"
 
 #include <QByteArray>

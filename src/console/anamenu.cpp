@@ -1,13 +1,17 @@
 #include "console/anamenu.h"
 
 #include "console/numericvalue.h"
-#include "console/wrapbutton.h"
-#include "platform/fonts.h"
 #include "platform/platform.h"
 #include "platform/serialport.h"
 #include "platform/toolkit.h"
-#include "platform/twips.h"
 #include "settings/ayarmodul.h"
+#include "settings/keys.h"
+#include "widgets/fonts.h"
+#include "widgets/form.h"
+#include "widgets/labels.h"
+#include "widgets/palette.h"
+#include "widgets/twips.h"
+#include "widgets/wrapbutton.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -18,38 +22,6 @@
 #include <QWindow>
 
 namespace {
-
-const char* const formProperty = "vorkastaForm";
-
-const QColor bannerText(224, 224, 224);
-const QColor slotYellow(255, 255, 192);
-const QColor lightGreen(128, 255, 128);
-const QColor lightRed(255, 128, 128);
-const QColor orange(255, 192, 128);
-const QColor pink(255, 192, 192);
-
-QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& r, const QFont& font,
-                  Qt::Alignment align = Qt::AlignCenter)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(r);
-    l->setFont(font);
-    l->setAlignment(align | Qt::AlignTop);
-    l->setWordWrap(true);
-    return l;
-}
-
-// White-on-black headings of the window.
-QLabel* makeHeading(QWidget* parent, const QString& text, const QRect& r, double points)
-{
-    QLabel* l = makeLabel(parent, text, r, LayoutFont(QStringLiteral("Tahoma"), points));
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, Qt::black);
-    p.setColor(QPalette::WindowText, bannerText);
-    l->setPalette(p);
-    return l;
-}
 
 void setBackground(QWidget* w, const QColor& c, QPalette::ColorRole role = QPalette::Base)
 {
@@ -143,15 +115,15 @@ void anamenu::buildLayout()
     Frame1->setGeometry(twipsRect(0, 720, 7575, 2895));
     Frame2 = new QGroupBox(QStringLiteral("MÜŞTERİ EKRANI TESTİ"), this);
     Frame2->setGeometry(twipsRect(0, 3720, 7575, 1335));
-    setBackground(Frame2, QColor(224, 224, 224), QPalette::Window);
+    setBackground(Frame2, palette::LightGrey, QPalette::Window);
 
-    vkCommand1 = makeButton(this, QStringLiteral("KAPAT"), twipsRect(120, 5160, 1215, 1035), lightRed, arialBold975);
-    Command1 = makeButton(this, QStringLiteral("YAZICI AYARLARI"), twipsRect(1440, 5160, 1695, 1035), lightGreen,
+    vkCommand1 = makeButton(this, QStringLiteral("KAPAT"), twipsRect(120, 5160, 1215, 1035), palette::LightRed, arialBold975);
+    Command1 = makeButton(this, QStringLiteral("YAZICI AYARLARI"), twipsRect(1440, 5160, 1695, 1035), palette::LightGreen,
                           arialBold975);
     Command2 = makeButton(this, QStringLiteral("MÜŞTERİ EKRAN AYARLARI"), twipsRect(3240, 5160, 1695, 1035),
-                          lightGreen, arialBold975);
+                          palette::LightGreen, arialBold975);
     Command3 = makeButton(this, QStringLiteral("EKRAN SAYISI VE EKRANA YANSIT"), twipsRect(5040, 5160, 2415, 1035),
-                          lightGreen, arialBold975);
+                          palette::LightGreen, arialBold975);
 
     Label22[3] = makeHeading(this, QStringLiteral("YAZICI GİDEN FİŞ ÖRNEĞİ"), twipsRect(7680, 720, 3435, 285), 9.75);
     yazmametni = new QPlainTextEdit(this);
@@ -160,7 +132,7 @@ void anamenu::buildLayout()
     yazmametni->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     Label22[5] = makeHeading(this, QStringLiteral("TEST SONUÇLARI"), twipsRect(7680, 4200, 2475, 285), 9.75);
-    temizle = makeButton(this, QStringLiteral("TEMİZLE"), twipsRect(10200, 4200, 855, 315), pink, narrow825);
+    temizle = makeButton(this, QStringLiteral("TEMİZLE"), twipsRect(10200, 4200, 855, 315), palette::Pink, narrow825);
     testsonucu = new QListWidget(this);
     testsonucu->setGeometry(twipsRect(7680, 4440, 3375, 1425));
     Label22[7] = makeHeading(this, QStringLiteral("EN HIZLI DONANIM"), twipsRect(7680, 5880, 1155, 525), 9.75);
@@ -168,7 +140,7 @@ void anamenu::buildLayout()
     galib->setFont(LayoutFont(QStringLiteral("Arial Narrow"), 21.75));
     {
         QPalette p = galib->palette();
-        p.setColor(QPalette::Base, QColor(255, 0, 0));
+        p.setColor(QPalette::Base, palette::Red);
         p.setColor(QPalette::Text, Qt::white);
         galib->setPalette(p);
     }
@@ -186,9 +158,9 @@ void anamenu::buildLayout()
     for (int i = 0; i < 10; ++i) {
         const int left = 240 + 1440 * (i % 5);
         const int row = 1320 * (i / 5);
-        yazici[i] = makeButton(Frame1, QString(), twipsRect(left, 240 + row, 1335, 795), slotYellow, arialBold975);
+        yazici[i] = makeButton(Frame1, QString(), twipsRect(left, 240 + row, 1335, 795), palette::PaleYellow, arialBold975);
         ping[i] = makeButton(Frame1, QStringLiteral("PİNG SÜRESİ"), twipsRect(left, 1080 + row, 1335, 315),
-                             slotYellow, slotFont);
+                             palette::PaleYellow, slotFont);
         ip[i] = makeLine(Frame1, QStringLiteral("Text1"), QRect(0, 0, px(1575), px(285)));
         ip[i]->hide();
     }
@@ -196,26 +168,26 @@ void anamenu::buildLayout()
     const QFont tahoma975 = LayoutFont(QStringLiteral("Tahoma"), 9.75);
     Label22[4] = makeLabel(Frame2, QStringLiteral("ÇİFT SATIR EKRAN"), twipsRect(120, 240, 1395, 765), tahoma975,
                            Qt::AlignLeft);
-    setBackground(Label22[4], orange, QPalette::Window);
+    setBackground(Label22[4], palette::Orange, QPalette::Window);
     musteriakrani = makeLine(Frame2, QStringLiteral("ULKER KEK 3,65 TL."), twipsRect(1560, 240, 3135, 285));
-    setBackground(musteriakrani, orange);
+    setBackground(musteriakrani, palette::Orange);
     toplam = makeLine(Frame2, QStringLiteral("TOPLAM : 12,95 TL."), twipsRect(1560, 600, 3135, 285));
-    setBackground(toplam, orange);
+    setBackground(toplam, palette::Orange);
     Label22[0] = makeLabel(Frame2, QStringLiteral("TEK SATIR SAYI"), twipsRect(120, 960, 1395, 285), tahoma975,
                            Qt::AlignLeft);
-    setBackground(Label22[0], pink, QPalette::Window);
+    setBackground(Label22[0], palette::Pink, QPalette::Window);
     toplam2 = makeLine(Frame2, QStringLiteral("123.95"), twipsRect(1560, 960, 2295, 285));
     toplam2->setAlignment(Qt::AlignCenter);
     toplam2->setFont(narrow825);
-    setBackground(toplam2, pink);
+    setBackground(toplam2, palette::Pink);
 
     const QFont eightFont = LayoutFont(QStringLiteral("Arial Narrow"), 8.25, true, true);
     musteriekrani1 = makeButton(Frame2, QStringLiteral("ÇİFT SATIR MÜŞTERİ EKRANI"),
-                                twipsRect(4800, 120, 1335, 675), orange, arialBold975);
-    Command4 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 4"), twipsRect(4920, 840, 1215, 435), pink, eightFont);
-    musteriekrani2 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 1"), twipsRect(6240, 0, 1215, 435), pink, eightFont);
-    musteriekrani3 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 2"), twipsRect(6240, 480, 1215, 435), pink, eightFont);
-    musteriekrani4 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 3"), twipsRect(6240, 960, 1215, 435), pink, eightFont);
+                                twipsRect(4800, 120, 1335, 675), palette::Orange, arialBold975);
+    Command4 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 4"), twipsRect(4920, 840, 1215, 435), palette::Pink, eightFont);
+    musteriekrani2 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 1"), twipsRect(6240, 0, 1215, 435), palette::Pink, eightFont);
+    musteriekrani3 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 2"), twipsRect(6240, 480, 1215, 435), palette::Pink, eightFont);
+    musteriekrani4 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 3"), twipsRect(6240, 960, 1215, 435), palette::Pink, eightFont);
 }
 
 QString anamenu::yazmametniText() const
@@ -246,9 +218,9 @@ void anamenu::Form_Activate()
 {
     using ayarmodul::ReadIni;
     using ayarmodul::SettingsPath;
-    const QString section = QStringLiteral("ayar");
-    const auto printerKey = [](int n) { return QStringLiteral("MUTFAK") + QString::number(n); };
-    const auto addressKey = [](int n) { return QStringLiteral("MUTFAKip") + QString::number(n); };
+    const QString& section = keys::Section;
+    const auto printerKey = keys::Printer;
+    const auto addressKey = keys::Address;
 
     // Forty reads, each straight from the file, so a save made a moment ago is always seen.
     for (int n = 1; n <= 10; ++n)
@@ -256,7 +228,7 @@ void anamenu::Form_Activate()
     for (int n = 1; n <= 10; ++n)
         ip[n - 1]->setText(ReadIni(section, addressKey(n), SettingsPath()));
     for (int n = 1; n <= 10; ++n)
-        yazici[n - 1]->setVisible(ReadIni(section, printerKey(n), SettingsPath()) != QStringLiteral("YOK"));
+        yazici[n - 1]->setVisible(ReadIni(section, printerKey(n), SettingsPath()) != keys::NoPrinter);
     for (int n = 1; n <= 10; ++n)
         ping[n - 1]->setVisible(ReadIni(section, addressKey(n), SettingsPath()).size() > 9);
 }
@@ -271,11 +243,6 @@ void anamenu::temizle_Click()
 void anamenu::vkCommand1_Click()
 {
     m_platform.toolkit->endProgram();
-}
-
-void anamenu::MarkAsForm(QWidget* window)
-{
-    window->setProperty(formProperty, true);
 }
 
 void anamenu::showEvent(QShowEvent* event)
@@ -303,6 +270,6 @@ void anamenu::onFocusWindowChanged(QWindow* window)
     }
     // Message boxes and pop-up lists are not forms: returning from them is no activation.
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowHandle() == window && w->property(formProperty).toBool())
+        if (w->windowHandle() == window && IsForm(w))
             m_otherFormWasActive = true;
 }

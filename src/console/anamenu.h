@@ -108,7 +108,6 @@ public:
     monitorarka* monitorarkaForm = nullptr;
 
     // Windows of ours whose leaving makes the next return to this one an activation.
-    static void MarkAsForm(QWidget* window);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "platform/screens.h"
 #include "platform/toolkit.h"
+#include "widgets/form.h"
 
 #include <optional>
 

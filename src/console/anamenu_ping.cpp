@@ -3,11 +3,12 @@
 #include "console/anamenu.h"
 
 #include "console/pingaddress.h"
-#include "console/wrapbutton.h"
+#include "widgets/wrapbutton.h"
 #include "platform/platform.h"
 #include "platform/toolkit.h"
 #include "runner/readoutput.h"
-#include "settings/milisaniye.h"
+#include "base/milisaniye.h"
+#include "widgets/palette.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -98,7 +99,7 @@ void anamenu::ping_Click(int index)
 
     const QString target = address();
     if (!IsPingAddress(target)) {
-        setBoxColour(gelencevap, QColor(255, 0, 0));
+        setBoxColour(gelencevap, palette::Red);
         toolkit.showMessage(this, target + QStringLiteral(" GEÇERSİZ IP ADRESİ"));
         return;
     }
@@ -115,11 +116,11 @@ void anamenu::ping_Click(int index)
     a->setText(QString::number(elapsed.value_or(0)));
 
     if (!found) {
-        setBoxColour(gelencevap, QColor(255, 0, 0));
+        setBoxColour(gelencevap, palette::Red);
         toolkit.showMessage(this, address() + QStringLiteral(" Nolu IP Bağlantı kurulamadı "));
         return;
     }
-    setBoxColour(gelencevap, QColor(0, 255, 0));
+    setBoxColour(gelencevap, palette::Green);
     toolkit.showMessage(this, QStringLiteral("Bağlantı var"));
     // Without a time there is nothing to list, and a made-up 0 would become the best.
     if (elapsed)

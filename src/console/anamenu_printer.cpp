@@ -1,11 +1,11 @@
 #include "console/anamenu.h"
 
-#include "console/wrapbutton.h"
+#include "widgets/wrapbutton.h"
 #include "console/yaziciayar.h"
 #include "platform/platform.h"
 #include "platform/printing.h"
 #include "platform/toolkit.h"
-#include "settings/milisaniye.h"
+#include "base/milisaniye.h"
 
 #include <QLabel>
 #include <QListWidget>

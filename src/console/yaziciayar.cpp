@@ -1,14 +1,17 @@
 #include "console/yaziciayar.h"
 
-#include "console/anamenu.h"
-#include "console/wrapbutton.h"
-#include "platform/fonts.h"
 #include "platform/platform.h"
 #include "platform/printing.h"
 #include "platform/toolkit.h"
-#include "platform/twips.h"
 #include "settings/ayarmodul.h"
+#include "settings/keys.h"
 #include "settings/settingssnapshot.h"
+#include "widgets/fonts.h"
+#include "widgets/form.h"
+#include "widgets/labels.h"
+#include "widgets/palette.h"
+#include "widgets/twips.h"
+#include "widgets/wrapbutton.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,33 +19,9 @@
 
 namespace {
 
-const QString section = QStringLiteral("ayar");
-
-QString printerKey(int n)
-{
-    return QStringLiteral("MUTFAK") + QString::number(n);
-}
-
-QString addressKey(int n)
-{
-    return QStringLiteral("MUTFAKip") + QString::number(n);
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& r)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(r);
-    l->setWordWrap(true);
-    return l;
-}
-
-QLabel* makeHeading(QWidget* parent, const QString& text, const QRect& r)
-{
-    QLabel* l = makeLabel(parent, text, r);
-    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    l->setFont(LayoutFont(QStringLiteral("Times New Roman"), 12, true));
-    return l;
-}
+const QString& section = keys::Section;
+const auto printerKey = keys::Printer;
+const auto addressKey = keys::Address;
 
 } // namespace
 
@@ -50,7 +29,7 @@ yaziciayar::yaziciayar(Platform& platform, QWidget* parent) : QDialog(parent), m
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("YAZICI AYARLA"));
-    anamenu::MarkAsForm(this);
+    MarkAsForm(this);
     buildLayout();
     connect(Command3, &QPushButton::clicked, this, &yaziciayar::Command3_Click);
     connect(vkCommand1, &QPushButton::clicked, this, &yaziciayar::vkCommand1_Click);
@@ -64,11 +43,12 @@ void yaziciayar::buildLayout()
     setFixedSize(px(5580), px(6345));
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(192, 192, 255));
+    p.setColor(QPalette::Window, palette::Lavender);
     setPalette(p);
 
-    Label1 = makeHeading(this, QStringLiteral("YAZICI ADI"), twipsRect(960, 120, 2730, 255));
-    Label2 = makeHeading(this, QStringLiteral("IP NUMARASI"), twipsRect(3720, 120, 1650, 255));
+    const QFont headingFont = LayoutFont(QStringLiteral("Times New Roman"), 12, true);
+    Label1 = makeLabel(this, QStringLiteral("YAZICI ADI"), twipsRect(960, 120, 2730, 255), headingFont, Qt::AlignHCenter);
+    Label2 = makeLabel(this, QStringLiteral("IP NUMARASI"), twipsRect(3720, 120, 1650, 255), headingFont, Qt::AlignHCenter);
 
     const QFont comboFont = LayoutFont(QStringLiteral("Times New Roman"), 8.25);
     QComboBox** combos[] = {&mutfak1, &mutfak2, &mutfak3, &mutfak4, &mutfak5,
@@ -93,14 +73,14 @@ void yaziciayar::buildLayout()
         *edits[n - 1] = edit;
     }
 
-    Label4 = makeHeading(this, QStringLiteral("USB BAĞLI YAZICILARDA IP NUMARASI BOŞ BIRAKIN"),
-                         twipsRect(120, 4080, 5250, 615));
+    Label4 = makeLabel(this, QStringLiteral("USB BAĞLI YAZICILARDA IP NUMARASI BOŞ BIRAKIN"),
+                       twipsRect(120, 4080, 5250, 615), headingFont, Qt::AlignHCenter);
 
     const QFont buttonFont = LayoutFont(QStringLiteral("MS Sans Serif"), 24);
-    vkCommand1 = new WrapButton(QStringLiteral("KAPAT"), QColor(255, 128, 128), this);
+    vkCommand1 = new WrapButton(QStringLiteral("KAPAT"), palette::LightRed, this);
     vkCommand1->setGeometry(twipsRect(120, 5040, 1935, 1035));
     vkCommand1->setFont(buttonFont);
-    Command3 = new WrapButton(QStringLiteral("KAYDET  "), QColor(128, 255, 128), this);
+    Command3 = new WrapButton(QStringLiteral("KAYDET  "), palette::LightGreen, this);
     Command3->setGeometry(twipsRect(2160, 5040, 3135, 1035));
     Command3->setFont(buttonFont);
     // Enter in a field must not press a button on its own.
@@ -144,7 +124,7 @@ void yaziciayar::Form_Activate()
         for (int n = 1; n <= 10; ++n)
             mutfak(n)->addItem(name);
     for (int n = 1; n <= 10; ++n)
-        mutfak(n)->addItem(QStringLiteral("YOK"));
+        mutfak(n)->addItem(keys::NoPrinter);
     for (int n = 1; n <= 10; ++n)
         mutfak(n)->setEditText(ayarmodul::ReadIni(section, printerKey(n), ayarmodul::SettingsPath()));
 }

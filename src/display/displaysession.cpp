@@ -2,6 +2,7 @@
 
 #include "platform/mscomm.h"
 #include "settings/ayarmodul.h"
+#include "settings/keys.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -137,17 +138,17 @@ SerialResult DisplaySession(SerialPort& port, const std::vector<DisplayText>& te
 {
     using ayarmodul::ReadIni;
     using ayarmodul::SettingsPath;
-    const QString section = QStringLiteral("ayar");
+    const QString& section = keys::Section;
 
-    const QString stored = ReadIni(section, QStringLiteral("teraziport"), SettingsPath());
+    const QString stored = ReadIni(section, keys::DisplayPort, SettingsPath());
     const std::optional<int> number = StoredPortNumber(stored);
     if (!number)
         return SerialResult::failed(
             QStringLiteral("kayıtlı COM port yok ya da geçersiz: \"%1\"").arg(stored));
     if (SerialResult r = port.CommPort(*number); !r)
         return r;
-    const QString speed = ReadIni(section, QStringLiteral("terazihiz"), SettingsPath());
-    if (SerialResult r = port.Settings(speed + QStringLiteral("N,8,1")); !r)
+    const QString speed = ReadIni(section, keys::DisplaySpeed, SettingsPath());
+    if (SerialResult r = port.Settings(speed + keys::DisplayLine); !r)
         return r;
     if (SerialResult r = port.PortOpen(true); !r)
         return r;

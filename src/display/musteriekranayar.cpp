@@ -1,25 +1,24 @@
 #include "display/musteriekranayar.h"
 
-#include "console/anamenu.h"
-#include "console/wrapbutton.h"
-#include "platform/fonts.h"
 #include "platform/platform.h"
 #include "platform/serialport.h"
 #include "platform/toolkit.h"
-#include "platform/twips.h"
 #include "settings/ayarmodul.h"
+#include "settings/keys.h"
+#include "widgets/fonts.h"
+#include "widgets/form.h"
+#include "widgets/palette.h"
+#include "widgets/twips.h"
+#include "widgets/wrapbutton.h"
 
 #include <QComboBox>
 #include <QLabel>
 
 namespace {
 
-const QString section = QStringLiteral("ayar");
-const QString portKey = QStringLiteral("teraziport");
-const QString speedKey = QStringLiteral("terazihiz");
-
-const QColor lightGreen(128, 255, 128);
-const QColor lightRed(255, 128, 128);
+const QString& section = keys::Section;
+const QString& portKey = keys::DisplayPort;
+const QString& speedKey = keys::DisplaySpeed;
 
 QStringList allPorts()
 {
@@ -48,7 +47,7 @@ musteriekranayar::musteriekranayar(Platform& platform, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("MÜŞTERİ EKRAN AYARI"));
     setFixedSize(px(5100), px(2745));
-    anamenu::MarkAsForm(this);
+    MarkAsForm(this);
     if (m_platform.serial)
         MSComm1 = m_platform.serial->MakePort();
     buildLayout();
@@ -64,7 +63,7 @@ void musteriekranayar::buildLayout()
 {
     const QFont big = LayoutFont(QStringLiteral("MS Sans Serif"), 24);
 
-    Command2 = new WrapButton(QStringLiteral("COM PORT TARA"), lightGreen, this);
+    Command2 = new WrapButton(QStringLiteral("COM PORT TARA"), palette::LightGreen, this);
     Command2->setGeometry(twipsRect(240, 120, 4815, 795));
 
     port = new QLabel(QStringLiteral("1"), this);
@@ -87,10 +86,10 @@ void musteriekranayar::buildLayout()
     terazihiz->setGeometry(twipsRect(2880, 1080, 1095, 315));
     terazihiz->addItems(Speeds);
 
-    Command1 = new WrapButton(QStringLiteral("KAYDET  "), lightGreen, this);
+    Command1 = new WrapButton(QStringLiteral("KAYDET  "), palette::LightGreen, this);
     Command1->setGeometry(twipsRect(2160, 1560, 2775, 1035));
     Command1->setFont(big);
-    vkCommand1 = new WrapButton(QStringLiteral("KAPAT"), lightRed, this);
+    vkCommand1 = new WrapButton(QStringLiteral("KAPAT"), palette::LightRed, this);
     vkCommand1->setGeometry(twipsRect(120, 1560, 1935, 1035));
     vkCommand1->setFont(big);
 }
@@ -126,7 +125,7 @@ void musteriekranayar::ProbeComPort(int n)
         return;
     if (!MSComm1->CommPort(port->text().toInt()))
         return;
-    if (!MSComm1->Settings(terazihiz->currentText() + QStringLiteral("N,8,1")))
+    if (!MSComm1->Settings(terazihiz->currentText() + keys::DisplayLine))
         return;
     if (!MSComm1->PortOpen(true))
         return;

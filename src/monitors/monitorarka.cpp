@@ -1,8 +1,8 @@
 #include "monitors/monitorarka.h"
 
-#include "platform/fonts.h"
 #include "platform/taskbar.h"
-#include "platform/twips.h"
+#include "widgets/fonts.h"
+#include "widgets/twips.h"
 
 #include <QLabel>
 #include <QShowEvent>

@@ -1,6 +1,6 @@
 #include "platform/comports.h"
 
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "platform/mscomm.h"
 
 #include "platform/comports.h"
-#include "settings/cp1254.h"
+#include "base/cp1254.h"
 
 #include <QElapsedTimer>
 #include <QFile>

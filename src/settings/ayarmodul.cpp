@@ -1,7 +1,7 @@
 #include "settings/ayarmodul.h"
 
 #include "settings/inifile.h"
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 
 #include <QFile>
 #include <QSaveFile>

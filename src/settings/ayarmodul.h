@@ -4,9 +4,6 @@
 
 namespace ayarmodul {
 
-// Longest value a read hands back; longer values are kept in the file and cut on reading.
-inline constexpr int MaxValueLength = 254;
-
 // "<program folder>/vorkasta.dll", formed anew at every call. In the root folder the
 // separator doubles ("//vorkasta.dll"), which the system reads as one.
 QString SettingsPath();

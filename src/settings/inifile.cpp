@@ -1,6 +1,7 @@
 #include "settings/inifile.h"
 
-#include "settings/cp1254.h"
+#include "base/cp1254.h"
+#include "settings/keys.h"
 
 #include <cstring>
 
@@ -215,7 +216,7 @@ QString lookup(const QByteArray& content, const QString& section, const QString&
         return {};
     const QByteArrayView value =
         trimmed(QByteArrayView(content.constData() + f.equals + 1, f.entry.end - f.equals - 1));
-    return codec.decode(value).left(254);
+    return codec.decode(value).left(keys::MaxValueLength);
 }
 
 Edit assign(const QByteArray& content, const QString& section, const QString& key, const QString& value)

@@ -1,8 +1,9 @@
 #include "console/anamenu.h"
-#include "console/wrapbutton.h"
-#include "platform/fonts.h"
+#include "widgets/wrapbutton.h"
+#include "widgets/fonts.h"
 #include "platform/platform.h"
-#include "platform/twips.h"
+#include "widgets/twips.h"
+#include "widgets/form.h"
 #include "support/recordingtoolkit.h"
 #include "support/settingsfolder.h"
 
@@ -220,7 +221,7 @@ private slots:
         QCOMPARE(w->yazici[0]->text(), QStringLiteral("ESKI"));
 
         QWidget dialog;
-        anamenu::MarkAsForm(&dialog);
+        MarkAsForm(&dialog);
         dialog.show();
         dialog.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), &dialog);

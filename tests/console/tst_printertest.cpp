@@ -1,5 +1,5 @@
 #include "console/anamenu.h"
-#include "console/wrapbutton.h"
+#include "widgets/wrapbutton.h"
 #include "platform/cupsprinting.h"
 #include "platform/platform.h"
 #include "platform/toolkit.h"

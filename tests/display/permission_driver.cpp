@@ -2,12 +2,12 @@
 // settings dialog, as whatever user it was started as, on the program folder given. Prints one
 // line of JSON: the messages shown, in order, and the ports the scan listed.
 #include "console/anamenu.h"
-#include "console/wrapbutton.h"
+#include "widgets/wrapbutton.h"
 #include "display/musteriekranayar.h"
-#include "platform/fonts.h"
+#include "widgets/fonts.h"
 #include "platform/mscomm.h"
 #include "platform/platform.h"
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 #include "support/recordingtoolkit.h"
 
 #include <QApplication>

@@ -10,13 +10,13 @@
 // Each answer is one line of JSON. The driver runs the program's own event loop, so it ends
 // when the program would: when its last window has closed, or when its input ends.
 #include "console/anamenu.h"
-#include "console/wrapbutton.h"
+#include "widgets/wrapbutton.h"
 #include "monitors/mdlMonitors.h"
 #include "monitors/monitorarka.h"
-#include "platform/fonts.h"
+#include "widgets/fonts.h"
 #include "platform/platform.h"
 #include "platform/qtscreens.h"
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 #include "support/recordingtoolkit.h"
 
 #include <QApplication>

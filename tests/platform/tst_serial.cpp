@@ -1,6 +1,6 @@
 #include "platform/comports.h"
 #include "platform/mscomm.h"
-#include "settings/cp1254.h"
+#include "base/cp1254.h"
 #include "support/portholder.h"
 #include "support/ptypair.h"
 #include "support/settingsfolder.h"

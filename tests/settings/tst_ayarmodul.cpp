@@ -1,5 +1,5 @@
 #include "settings/ayarmodul.h"
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/ayarmodul.h"
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>

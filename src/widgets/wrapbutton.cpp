@@ -1,4 +1,4 @@
-#include "console/wrapbutton.h"
+#include "widgets/wrapbutton.h"
 
 #include <QPainter>
 #include <QStyleOptionFocusRect>

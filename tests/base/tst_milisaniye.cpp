@@ -1,4 +1,4 @@
-#include "settings/milisaniye.h"
+#include "base/milisaniye.h"
 
 #include <QTest>
 

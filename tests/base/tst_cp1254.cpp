@@ -1,4 +1,4 @@
-#include "settings/cp1254.h"
+#include "base/cp1254.h"
 
 #include <QStringDecoder>
 #include <QTest>
