@@ -187,10 +187,16 @@ QString SettingsPath()
 QString ReadIni(const QString& section, const QString& key, const QString& file)
 {
     // Plain open/read/close: an activation reads forty times and QFile's bookkeeping
-    // would cost more than the file's few hundred bytes.
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    // would cost more than the file's few hundred bytes. Only a regular file is read: a FIFO
+    // would wait for a writer and a device might never end.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {};
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
     QByteArray content;
     char buf[4096];
     for (;;) {
@@ -230,9 +236,7 @@ WriteResult WriteIniKeys(const QString& section, const KeyValues& keysInOrder, c
     QByteArray content;
     if (exists) {
         if (S_ISLNK(old.st_mode))
-            return {false, QStringLiteral("Ayar dosyası bir sembolik bağlantı; bağlantının gösterdiği "
-                                          "dosyaya yazılmaz: ") +
-                               file};
+            return {false, QStringLiteral("Ayar dosyası bir sembolik bağlantı; bağlantı üzerinden yazılmaz: ") + file};
         if (!S_ISREG(old.st_mode))
             return {false, QStringLiteral("Ayar dosyası düz bir dosya değil: ") + file};
         // A file we cannot read must not be replaced by one that lacks its other entries.

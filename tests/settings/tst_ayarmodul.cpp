@@ -264,7 +264,8 @@ private slots:
     }
 
     // A save never writes where a link points, nor in place of anything but a regular file: it is
-    // refused, and nothing is written in either folder. Reading follows the link as before.
+    // refused, and nothing is written in either folder. Reading follows a link as before, and
+    // reads anything but a regular file as empty, without waiting on it.
     void savesOnlyReplaceARegularFile_data()
     {
         QTest::addColumn<QString>("kind");
@@ -301,10 +302,9 @@ private slots:
         }
         QCOMPARE(namesIn(m_dir.path()), QStringList{"vorkasta.dll"});
         QCOMPARE(namesIn(elsewhere.path()), before);
-        if (kind == "file") {
+        if (kind == "file")
             QCOMPARE(readAll(target), targetBytes);
-            QCOMPARE(ReadIni("ayar", "MUTFAK1", file()), QStringLiteral("hedef"));
-        }
+        QCOMPARE(ReadIni("ayar", "MUTFAK1", file()), kind == "file" ? QStringLiteral("hedef") : QString());
     }
 
     // A folder that may not be written: the write is refused with the system's reason and the
