@@ -326,7 +326,7 @@ private slots:
     }
 
     // A save that fails says so, keeps the dialog open with what was typed and leaves the file
-    // as it was, even when some keys had been written already; a second try can then succeed.
+    // as it was, even when the failing key comes after others; a second try can then succeed.
     void failedSaveKeepsEverything_data()
     {
         QTest::addColumn<QString>("setup");
