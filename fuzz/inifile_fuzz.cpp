@@ -1,4 +1,5 @@
-// One input: three lines (section, key, value, as UTF-8) and then the settings file's bytes.
+// One input: three lines (section, key, value, as UTF-8) and then the settings file's bytes
+// (Windows-1254, or UTF-8 or UTF-16 after a byte-order mark).
 // Every entry the file holds is looked up; then the value is written and must read back as
 // written, with every other byte of the file where it was.
 #include "base/cp1254.h"
@@ -36,19 +37,56 @@ QByteArray blankTrimmed(QByteArray b)
     return b;
 }
 
-bool isLineEnd(char c)
+bool isLineEnd(QChar c)
 {
-    return c == '\r' || c == '\n';
+    return c == u'\r' || c == u'\n';
 }
 
-bool hasUtf8Bom(const QByteArray& b)
+QString blankTrimmed(QString s)
 {
-    return b.startsWith("\xEF\xBB\xBF");
+    while (!s.isEmpty() && (s.front() == u' ' || s.front() == u'\t'))
+        s.remove(0, 1);
+    while (!s.isEmpty() && (s.back() == u' ' || s.back() == u'\t'))
+        s.chop(1);
+    return s;
 }
 
-QString decode(const QByteArray& file, const QByteArray& bytes)
+enum class Kind
 {
-    return hasUtf8Bom(file) ? QString::fromUtf8(bytes) : cp1254::decode(bytes);
+    Ansi,
+    Utf8,
+    Utf16
+};
+
+Kind kindOf(const QByteArray& b)
+{
+    if (b.startsWith("\xFF\xFE") || b.startsWith("\xFE\xFF"))
+        return Kind::Utf16;
+    return b.startsWith("\xEF\xBB\xBF") ? Kind::Utf8 : Kind::Ansi;
+}
+
+// The file as units: its bytes one by one, or for UTF-16 the 16-bit units after the mark (an odd
+// last byte left out).
+QString unitsOf(const QByteArray& file)
+{
+    if (kindOf(file) != Kind::Utf16)
+        return QString::fromLatin1(file);
+    const bool be = file.startsWith("\xFE\xFF");
+    QString out;
+    for (qsizetype i = 2; i + 1 < file.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(file[i]), b = static_cast<unsigned char>(file[i + 1]);
+        out.append(QChar(char16_t(be ? (a << 8 | b) : (b << 8 | a))));
+    }
+    return out;
+}
+
+// Units of a file of `kind` as text.
+QString decode(Kind kind, const QString& units)
+{
+    if (kind == Kind::Utf16)
+        return units;
+    const QByteArray bytes = units.toLatin1();
+    return kind == Kind::Utf8 ? QString::fromUtf8(bytes) : cp1254::decode(bytes);
 }
 
 struct Entry
@@ -59,21 +97,23 @@ struct Entry
 // The (section, key) of every entry line, parsed here on its own terms.
 QList<Entry> entriesOf(const QByteArray& file)
 {
+    const Kind kind = kindOf(file);
+    const QString units = unitsOf(file);
     QList<Entry> out;
-    QByteArray section;
+    QString section;
     bool inSection = false;
-    qsizetype i = hasUtf8Bom(file) ? 3 : 0;
-    while (i < file.size() && out.size() < 32) {
+    qsizetype i = kind == Kind::Utf8 ? 3 : 0;
+    while (i < units.size() && out.size() < 32) {
         qsizetype j = i;
-        while (j < file.size() && !isLineEnd(file[j]))
+        while (j < units.size() && !isLineEnd(units[j]))
             ++j;
-        const QByteArray line = blankTrimmed(file.mid(i, j - i));
-        if (line.startsWith('[')) {
-            const qsizetype close = line.indexOf(']');
+        const QString line = blankTrimmed(units.mid(i, j - i));
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.indexOf(u']');
             section = blankTrimmed(line.mid(1, close < 0 ? -1 : close - 1));
             inSection = true;
-        } else if (inSection && line.contains('=')) {
-            out.append({decode(file, section), decode(file, blankTrimmed(line.left(line.indexOf('='))))});
+        } else if (inSection && line.contains(u'=')) {
+            out.append({decode(kind, section), decode(kind, blankTrimmed(line.left(line.indexOf(u'='))))});
         }
         i = j + 1;
     }
@@ -91,11 +131,11 @@ bool plainName(const QString& s)
     return true;
 }
 
-bool writable(const QString& value, bool utf8)
+bool writable(const QString& value, Kind kind)
 {
     if (value.contains(u'\r') || value.contains(u'\n') || value.contains(QChar(0)))
         return false;
-    return utf8 || cp1254::encode(value).has_value();
+    return kind != Kind::Ansi || cp1254::encode(value).has_value();
 }
 
 } // namespace
@@ -133,29 +173,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const inifile::Edit edit = inifile::assign(file, section, key, value);
     if (!edit.ok) {
         check(!edit.reason.isEmpty(), "a refusal without a reason");
-        check(!(plainName(section) && plainName(key) && writable(value, hasUtf8Bom(file))),
+        check(!(plainName(section) && plainName(key) && writable(value, kindOf(file))),
               "a plain entry was refused");
         return 0;
     }
     const QByteArray& after = edit.content;
+    const Kind kind = kindOf(file);
+    const qsizetype mark = kind == Kind::Utf16 ? 2 : kind == Kind::Utf8 ? 3 : 0;
+    check(kindOf(after) == kind && after.startsWith(file.left(mark)),
+          "a write changed the file's encoding");
+    if (kind == Kind::Utf16)
+        check((after.size() - file.size()) % 2 == 0 && (file.size() % 2 == 0 || after.back() == file.back()),
+              "a write lost the UTF-16 file's last odd byte");
 
     // The value reads back as written: blanks at its ends dropped, cut at 254 characters.
-    const QString expected =
-        decode(after, blankTrimmed(hasUtf8Bom(file) ? value.toUtf8() : *cp1254::encode(value))).left(254);
+    const QString expected = kind == Kind::Utf16 ? blankTrimmed(value).left(254)
+                             : kind == Kind::Utf8
+                                 ? QString::fromUtf8(blankTrimmed(value.toUtf8())).left(254)
+                                 : cp1254::decode(blankTrimmed(*cp1254::encode(value))).left(254);
     bool readBack = false;
     check(inifile::lookup(after, section, key, &readBack) == expected && readBack,
           "the written value does not read back");
 
-    // Every byte of the old file is still there but for one span within a single line.
+    // Every unit of the old file is still there but for one span within a single line.
+    const QString oldUnits = unitsOf(file), newUnits = unitsOf(after);
     qsizetype head = 0;
-    while (head < file.size() && head < after.size() && file[head] == after[head])
+    while (head < oldUnits.size() && head < newUnits.size() && oldUnits[head] == newUnits[head])
         ++head;
     qsizetype tail = 0;
-    while (tail < file.size() - head && tail < after.size() - head &&
-           file[file.size() - 1 - tail] == after[after.size() - 1 - tail])
+    while (tail < oldUnits.size() - head && tail < newUnits.size() - head &&
+           oldUnits[oldUnits.size() - 1 - tail] == newUnits[newUnits.size() - 1 - tail])
         ++tail;
-    for (qsizetype i = head; i < file.size() - tail; ++i)
-        check(!isLineEnd(file[i]), "a write changed more than one line");
+    for (qsizetype i = head; i < oldUnits.size() - tail; ++i)
+        check(!isLineEnd(oldUnits[i]), "a write changed more than one line");
 
     // Other entries read as before; one that now reads differently is the written one.
     for (qsizetype i = 0; i < entries.size(); ++i) {

@@ -5,7 +5,6 @@
 #include "platform/toolkit.h"
 #include "settings/ayarmodul.h"
 #include "settings/keys.h"
-#include "settings/settingssnapshot.h"
 #include "widgets/fonts.h"
 #include "widgets/form.h"
 #include "widgets/labels.h"
@@ -131,24 +130,16 @@ void yaziciayar::Form_Activate()
 
 void yaziciayar::Command3_Click()
 {
-    using ayarmodul::WriteIni;
-    // All twenty keys or none: a save that fails halfway puts the file back as it was, and
-    // the dialog stays open with what was typed so the user can save again.
-    const auto before = ayarmodul::SettingsSnapshot::Take(ayarmodul::SettingsPath());
-    ayarmodul::WriteResult result{true, {}};
-    int written = 0;
-    for (int n = 1; n <= 10 && result; ++n)
-        if ((result = WriteIni(section, printerKey(n), mutfak(n)->currentText(), ayarmodul::SettingsPath())))
-            ++written;
-    for (int n = 1; n <= 10 && result; ++n)
-        if ((result = WriteIni(section, addressKey(n), mutfakip(n)->text(), ayarmodul::SettingsPath())))
-            ++written;
-    if (!result) {
-        QString text = QStringLiteral("KAYIT YAPILAMADI\n") + result.reason;
-        if (written > 0)
-            if (const auto restored = before.Restore(); !restored)
-                text += QLatin1Char('\n') + restored.reason;
-        m_platform.toolkit->showMessage(this, text);
+    // All twenty keys in one replace of the file: it holds the old ones or the new ones, whatever
+    // happens meanwhile. A save that fails keeps the dialog open with what was typed, so the
+    // user can save again.
+    ayarmodul::KeyValues keys;
+    for (int n = 1; n <= 10; ++n)
+        keys.append({printerKey(n), mutfak(n)->currentText()});
+    for (int n = 1; n <= 10; ++n)
+        keys.append({addressKey(n), mutfakip(n)->text()});
+    if (const auto result = ayarmodul::WriteIniKeys(section, keys, ayarmodul::SettingsPath()); !result) {
+        m_platform.toolkit->showMessage(this, QStringLiteral("KAYIT YAPILAMADI\n") + result.reason);
         return;
     }
     m_platform.toolkit->showMessage(this, QStringLiteral("Kayıt edildi. "));

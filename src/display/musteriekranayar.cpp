@@ -135,15 +135,14 @@ void musteriekranayar::ProbeComPort(int n)
 
 void musteriekranayar::Command1_Click()
 {
-    using ayarmodul::SettingsPath;
-    using ayarmodul::WriteIni;
-    // A save that did not happen is said so, and the dialog stays with the user's choice.
-    for (const auto& [key, list] : {std::pair{portKey, teraziport}, std::pair{speedKey, terazihiz}}) {
-        const ayarmodul::WriteResult r = WriteIni(section, key, list->currentText(), SettingsPath());
-        if (!r) {
-            m_platform.toolkit->showMessage(this, QStringLiteral("KAYIT YAPILAMADI\n") + r.reason);
-            return;
-        }
+    // Port and speed in one replace of the file, never one without the other. A save that did not
+    // happen is said so, and the dialog stays with the user's choice.
+    const ayarmodul::WriteResult r = ayarmodul::WriteIniKeys(
+        section, {{portKey, teraziport->currentText()}, {speedKey, terazihiz->currentText()}},
+        ayarmodul::SettingsPath());
+    if (!r) {
+        m_platform.toolkit->showMessage(this, QStringLiteral("KAYIT YAPILAMADI\n") + r.reason);
+        return;
     }
     m_platform.toolkit->showMessage(this, QStringLiteral("Kayıt edildi. "));
     close();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace ayarmodul {
@@ -23,5 +25,13 @@ struct WriteResult
 // not be written leaves the old file whole, and the caller is told.
 [[nodiscard]] WriteResult WriteIni(const QString& section, const QString& key, const QString& value,
                                    const QString& file);
+
+// Stores the keys in the order given, each as WriteIni would, and replaces the file once: it then
+// holds all the old values or all the new ones, never some of each. One key that cannot be stored
+// stores none. The file is replaced only as a regular file (never through a symbolic link), with
+// its mode, and its owner and group as far as the system lets the saver keep them.
+using KeyValues = QList<QPair<QString, QString>>;
+[[nodiscard]] WriteResult WriteIniKeys(const QString& section, const KeyValues& keysInOrder,
+                                       const QString& file);
 
 } // namespace ayarmodul

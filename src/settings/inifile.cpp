@@ -9,22 +9,118 @@ namespace {
 
 constexpr QByteArrayView utf8Bom("\xEF\xBB\xBF");
 
-// A file saved with a byte-order mark (Notepad's UTF-8) is read and written as UTF-8,
-// every other file as Windows-1254.
+// A file saved as "Unicode" (UTF-16 with its byte-order mark) is worked on in a form of its own:
+// each 16-bit unit as UTF-8 would write it, lone surrogates too, so that the byte-wise parsing
+// below applies unchanged and every unit comes back as it was.
+struct Utf16File
+{
+    bool bigEndian = false;
+    QByteArray units; // the text after the byte-order mark, one 1-3 byte sequence per unit
+    QByteArray odd;   // a last byte that makes no unit, kept at the end
+};
+
+QByteArray unitsToBytes(QStringView s)
+{
+    QByteArray out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            out.append(char(u));
+        } else if (u < 0x800) {
+            out.append(char(0xC0 | (u >> 6))).append(char(0x80 | (u & 0x3F)));
+        } else {
+            out.append(char(0xE0 | (u >> 12))).append(char(0x80 | ((u >> 6) & 0x3F)));
+            out.append(char(0x80 | (u & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// Only ever given what unitsToBytes wrote, or whole slices of it.
+QString bytesToUnits(QByteArrayView b)
+{
+    QString out;
+    out.reserve(b.size());
+    for (qsizetype i = 0; i < b.size();) {
+        const auto c = static_cast<unsigned char>(b[i]);
+        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
+        char16_t u = n == 1 ? c : n == 2 ? (c & 0x1F) : (c & 0x0F);
+        for (int k = 1; k < n && i + k < b.size(); ++k)
+            u = char16_t(u << 6 | (static_cast<unsigned char>(b[i + k]) & 0x3F));
+        out.append(QChar(u));
+        i += n;
+    }
+    return out;
+}
+
+std::optional<Utf16File> utf16(const QByteArray& content)
+{
+    if (content.size() < 2)
+        return std::nullopt;
+    const auto b0 = static_cast<unsigned char>(content[0]), b1 = static_cast<unsigned char>(content[1]);
+    if (!((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)))
+        return std::nullopt;
+    Utf16File f;
+    f.bigEndian = b0 == 0xFE;
+    const qsizetype n = (content.size() - 2) / 2;
+    QString text(n, Qt::Uninitialized);
+    const auto* d = reinterpret_cast<const unsigned char*>(content.constData()) + 2;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char lo = d[2 * i + (f.bigEndian ? 1 : 0)], hi = d[2 * i + (f.bigEndian ? 0 : 1)];
+        text[i] = QChar(char16_t(hi << 8 | lo));
+    }
+    f.units = unitsToBytes(text);
+    if ((content.size() - 2) % 2)
+        f.odd = content.right(1);
+    return f;
+}
+
+QByteArray toUtf16File(const Utf16File& f, const QByteArray& units)
+{
+    const QString text = bytesToUnits(units);
+    QByteArray out;
+    out.reserve(2 + 2 * text.size() + f.odd.size());
+    out.append(f.bigEndian ? "\xFE\xFF" : "\xFF\xFE", 2);
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        if (f.bigEndian)
+            out.append(hi).append(lo);
+        else
+            out.append(lo).append(hi);
+    }
+    return out.append(f.odd);
+}
+
+// A file saved with a byte-order mark (Notepad's UTF-8) is read and written as UTF-8, a UTF-16
+// file in the form above, every other file as Windows-1254.
 struct Text
 {
-    bool utf8 = false;
+    enum Kind
+    {
+        Ansi,
+        Utf8,
+        Utf16
+    } kind = Ansi;
     qsizetype start = 0;
 
-    explicit Text(const QByteArray& content)
-        : utf8(content.startsWith(utf8Bom)), start(utf8 ? utf8Bom.size() : 0)
+    static Text of(const QByteArray& content)
     {
+        const bool utf8 = content.startsWith(utf8Bom);
+        return Text{utf8 ? Utf8 : Ansi, utf8 ? utf8Bom.size() : 0};
     }
-    QString decode(QByteArrayView b) const { return utf8 ? QString::fromUtf8(b) : cp1254::decode(b); }
+    static Text ofUnits() { return Text{Utf16, 0}; }
+
+    QString decode(QByteArrayView b) const
+    {
+        return kind == Utf8 ? QString::fromUtf8(b) : kind == Utf16 ? bytesToUnits(b) : cp1254::decode(b);
+    }
     std::optional<QByteArray> encode(const QString& s) const
     {
-        if (utf8)
+        if (kind == Utf8)
             return s.toUtf8();
+        if (kind == Utf16)
+            return unitsToBytes(s);
         return cp1254::encode(s);
     }
 };
@@ -192,7 +288,7 @@ QByteArray lineEnd(const QByteArray& c)
 
 bool hasLineBreak(const QString& s)
 {
-    return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
+    return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n'));
 }
 
 // A section name with ']' or a key with '=' or a leading '[' would be written as a line that
@@ -202,35 +298,26 @@ bool unreadableName(const QString& section, const QString& key)
     return section.contains(u']') || key.contains(u'=') || blankTrimmed(key).startsWith(u'[');
 }
 
-} // namespace
-
-namespace inifile {
-
-QString lookup(const QByteArray& content, const QString& section, const QString& key, bool* found)
+QString lookupIn(const QByteArray& content, const Text& codec, const QString& section, const QString& key,
+                 bool* found)
 {
-    const Text codec(content);
     const Found f = find(content, codec, makeName(section, codec), makeName(key, codec));
     if (found)
         *found = f.entryFound;
     if (!f.entryFound)
         return {};
-    const QByteArrayView value =
-        trimmed(QByteArrayView(content.constData() + f.equals + 1, f.entry.end - f.equals - 1));
-    return codec.decode(value).left(keys::MaxValueLength);
+    QByteArrayView value(content.constData() + f.equals + 1, f.entry.end - f.equals - 1);
+    // A field shows a value only up to a NUL byte; reading it so lets a save write what was shown
+    // instead of refusing, again and again, a character nobody can see or delete.
+    if (const qsizetype nul = value.indexOf('\0'); nul >= 0)
+        value.truncate(nul);
+    return codec.decode(trimmed(value)).left(keys::MaxValueLength);
 }
 
-Edit assign(const QByteArray& content, const QString& section, const QString& key, const QString& value)
+inifile::Edit assignIn(const QByteArray& content, const Text& codec, const QString& section,
+                       const QString& key, const QString& value)
 {
-    Edit e;
-    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
-        e.reason = QStringLiteral("Ayar değeri satır sonu içeremez.");
-        return e;
-    }
-    if (unreadableName(section, key)) {
-        e.reason = QStringLiteral("Bu ad ayar dosyasında kullanılamaz: ") + (section.contains(u']') ? section : key);
-        return e;
-    }
-    const Text codec(content);
+    inifile::Edit e;
     const auto sectionBytes = codec.encode(blankTrimmed(section)); // written as it is read
     const auto keyBytes = codec.encode(blankTrimmed(key));
     const auto valueBytes = codec.encode(value);
@@ -268,6 +355,42 @@ Edit assign(const QByteArray& content, const QString& section, const QString& ke
     }
     e.ok = true;
     e.content = std::move(out);
+    return e;
+}
+
+} // namespace
+
+namespace inifile {
+
+QString lookup(const QByteArray& content, const QString& section, const QString& key, bool* found)
+{
+    if (const auto u = utf16(content))
+        return lookupIn(u->units, Text::ofUnits(), section, key, found);
+    return lookupIn(content, Text::of(content), section, key, found);
+}
+
+Edit assign(const QByteArray& content, const QString& section, const QString& key, const QString& value)
+{
+    Edit e;
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
+        e.reason = QStringLiteral("Ayar değeri satır sonu içeremez.");
+        return e;
+    }
+    if (section.contains(QChar(0)) || key.contains(QChar(0)) || value.contains(QChar(0))) {
+        e.reason = QStringLiteral("Ayar değeri NUL (0 kodlu) karakter içeremez.");
+        return e;
+    }
+    if (unreadableName(section, key)) {
+        e.reason =
+            QStringLiteral("Bu ad ayar dosyasında kullanılamaz: ") + (section.contains(u']') ? section : key);
+        return e;
+    }
+    const auto u = utf16(content);
+    if (!u)
+        return assignIn(content, Text::of(content), section, key, value);
+    e = assignIn(u->units, Text::ofUnits(), section, key, value);
+    if (e.ok)
+        e.content = toUtf16File(*u, e.content);
     return e;
 }
 

@@ -3,13 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
-// INI text as the till's settings file holds it: Windows-1254 bytes (UTF-8 when the file
-// starts with a byte-order mark), section names and keys compared without regard to case.
-// These work on the file's bytes so that lines they do not touch stay byte for byte.
+// INI text as the till's settings file holds it: Windows-1254 bytes (UTF-8 or UTF-16, LE or BE,
+// when the file starts with that byte-order mark, and written back the same), section names and
+// keys compared without regard to case. These work on the file's bytes so that lines they do not
+// touch stay byte for byte.
 namespace inifile {
 
-// The value of the first entry `key` in the first section `section`, blanks around it removed,
-// or an empty text. `found` tells a missing entry from an empty one.
+// The value of the first entry `key` in the first section `section`, up to a NUL byte and without
+// the blanks around it, or an empty text. `found` tells a missing entry from an empty one.
 QString lookup(const QByteArray& content, const QString& section, const QString& key, bool* found = nullptr);
 
 struct Edit

@@ -9,6 +9,7 @@
 #include "support/cupsharness.h"
 #include "support/recordingtoolkit.h"
 #include "support/settingsfolder.h"
+#include "support/smalldisk.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +20,8 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -323,7 +326,7 @@ private slots:
     }
 
     // A save that fails says so, keeps the dialog open with what was typed and leaves the file
-    // as it was, even when some keys had been written already; a second try can then succeed.
+    // as it was, even when the failing key comes after others; a second try can then succeed.
     void failedSaveKeepsEverything_data()
     {
         QTest::addColumn<QString>("setup");
@@ -334,15 +337,26 @@ private slots:
                                                  << "satır sonu";
         QTest::newRow("settings file is a folder") << "folder"
                                                    << "Ayar dosyası";
+        QTest::newRow("settings file is a link") << "link"
+                                                 << "bağlantı";
     }
     void failedSaveKeepsEverything()
     {
         QFETCH(QString, setup);
         QFETCH(QString, reasonPart);
-        if (setup == "folder")
+        // The link points at a file elsewhere, as a link to a system file would.
+        const QString target = m_folder->path() + QStringLiteral("/hedef/passwd");
+        if (setup == "folder") {
             QVERIFY(QDir(m_folder->path()).mkdir("vorkasta.dll"));
-        else
+        } else if (setup == "link") {
+            QVERIFY(QDir(m_folder->path()).mkdir("hedef"));
+            QFile t(target);
+            QVERIFY(t.open(QIODevice::WriteOnly) && t.write("root:x:0:0:root:/root:/bin/sh\n") > 0);
+            t.close();
+            QVERIFY(QFile::link(target, m_folder->file()));
+        } else {
             fillAllKeys();
+        }
         const QByteArray before = m_folder->bytes();
         auto d = opened();
         QVERIFY(d);
@@ -360,7 +374,6 @@ private slots:
         const QString message = m_toolkit.messages[0];
         QVERIFY2(message.startsWith("KAYIT YAPILAMADI\n"), qPrintable(message));
         QVERIFY2(message.contains(reasonPart), qPrintable(message));
-        QVERIFY2(!message.contains("eski haline"), qPrintable(message)); // the file was put back
         QCoreApplication::processEvents();
         QVERIFY(d);
         QVERIFY(d->isVisible());
@@ -369,10 +382,17 @@ private slots:
         QCOMPARE(m_folder->bytes(), before);
         if (setup == "folder")
             QVERIFY(QFileInfo(m_folder->file()).isDir());
+        if (setup == "link") {
+            QVERIFY(QFileInfo(m_folder->file()).isSymLink());
+            QCOMPARE(QDir(m_folder->path() + QStringLiteral("/hedef")).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{"passwd"});
+        }
 
         // Once the cause is gone the same dialog saves what was typed.
         if (setup == "folder")
             QVERIFY(QDir(m_folder->path()).rmdir("vorkasta.dll"));
+        if (setup == "link")
+            QVERIFY(QFile::remove(m_folder->file()));
         d->mutfak7->setEditText(QStringLiteral("YENI7"));
         d->mutfakip10->setText(QStringLiteral("10.0.0.10"));
         QTest::mouseClick(d->Command3, Qt::LeftButton);
@@ -380,6 +400,69 @@ private slots:
         QTRY_VERIFY(!d);
         QCOMPARE(m_folder->get("MUTFAK1"), QStringLiteral("YENI1"));
         QCOMPARE(m_folder->get("MUTFAKip10"), QStringLiteral("10.0.0.10"));
+    }
+
+    // A disk with room for part of the new file: nothing of the twenty keys is saved, the dialog
+    // says why and keeps what was typed; once there is room the same dialog saves.
+    void saveOnADiskThatFillsUp()
+    {
+        SmallDisk disk(64 * 1024);
+        if (!disk.error().isEmpty())
+            QSKIP(qPrintable(disk.error()));
+        SetProgramFolder(disk.path());
+        // A page but for a few bytes, the display's keys and another section included.
+        QByteArray before("[ayar]\r\n");
+        for (const QString& key : allKeys())
+            before += key.toLatin1() + "=x\r\n";
+        before += "[diger]\r\nnot=";
+        before += QByteArray(4096 - 8 - 2 - before.size(), 'n') + "\r\n";
+        QVERIFY(SmallDisk::write(m_folder->file(), before));
+        QVERIFY(disk.fill(4096));
+
+        auto d = opened();
+        QVERIFY(d);
+        for (int n = 1; n <= 10; ++n) {
+            d->mutfak(n)->setEditText(QStringLiteral("YENI%1").arg(n));
+            d->mutfakip(n)->setText(QStringLiteral("10.0.0.%1").arg(n));
+        }
+        QTest::mouseClick(d->Command3, Qt::LeftButton);
+        QCOMPARE(m_toolkit.messages,
+                 QStringList{QStringLiteral("KAYIT YAPILAMADI\nAyar dosyası yazılamadı: ") +
+                             QString::fromLocal8Bit(std::strerror(ENOSPC))});
+        QCOMPARE(m_folder->bytes(), before);
+        QCOMPARE(disk.names(), (QStringList{"filler", "vorkasta.dll"}));
+        QCoreApplication::processEvents();
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(d->mutfakip10->text(), QStringLiteral("10.0.0.10"));
+
+        QVERIFY(disk.empty());
+        QTest::mouseClick(d->Command3, Qt::LeftButton);
+        QCOMPARE(m_toolkit.messages.last(), QStringLiteral("Kayıt edildi. "));
+        QTRY_VERIFY(!d);
+        QCOMPARE(m_folder->get("MUTFAK1"), QStringLiteral("YENI1"));
+        QCOMPARE(m_folder->get("MUTFAKip10"), QStringLiteral("10.0.0.10"));
+        QCOMPARE(m_folder->get("terazihiz"), QStringLiteral("x"));
+    }
+
+    // A NUL byte in a value: the field holds what it shows, the part before the NUL, and a save
+    // stores that instead of being refused over a character nobody can see.
+    void valueWithANulByte()
+    {
+        fillAllKeys();
+        QByteArray bytes = m_folder->bytes();
+        bytes.replace("mutfak3-eski", QByteArray("Ka\0sa", 5));
+        bytes.replace("mutfakip3-eski", QByteArray("10.0.0.3\0x", 10));
+        QVERIFY(SmallDisk::write(m_folder->file(), bytes));
+        auto d = opened();
+        QVERIFY(d);
+        QCOMPARE(d->mutfak3->currentText(), QStringLiteral("Ka"));
+        QCOMPARE(d->mutfakip3->text(), QStringLiteral("10.0.0.3"));
+        QTest::mouseClick(d->Command3, Qt::LeftButton);
+        QCOMPARE(m_toolkit.messages, QStringList{"Kayıt edildi. "});
+        QTRY_VERIFY(!d);
+        QCOMPARE(m_folder->get("MUTFAK3"), QStringLiteral("Ka"));
+        QCOMPARE(m_folder->get("MUTFAKip3"), QStringLiteral("10.0.0.3"));
+        QVERIFY(!m_folder->bytes().contains('\0'));
     }
 
     // Opened from YAZICI AYARLARI, modally; after a save the main window's buttons follow.

@@ -10,6 +10,7 @@
 #include "support/ptypair.h"
 #include "support/recordingtoolkit.h"
 #include "support/settingsfolder.h"
+#include "support/smalldisk.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -458,6 +461,42 @@ private slots:
         QCOMPARE(m_window->DisplaySettings(), dialog);
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->teraziport->currentText(), QStringLiteral("4"));
+    }
+
+    // The disk has room for the new port but not for port and speed: neither is saved and the
+    // dialog says why; once there is room both are.
+    void portAndSpeedAreSavedTogether()
+    {
+        SmallDisk disk(64 * 1024);
+        if (!disk.error().isEmpty())
+            QSKIP(qPrintable(disk.error()));
+        SetProgramFolder(disk.path());
+        // A page but for a byte: one more byte still fits in it, three more do not.
+        QByteArray before("[ayar]\r\nteraziport=3\r\nterazihiz=9600\r\n[diger]\r\nnot=");
+        before += QByteArray(4096 - 1 - 2 - before.size(), 'n') + "\r\n";
+        QVERIFY(SmallDisk::write(m_folder->file(), before));
+        QVERIFY(disk.fill(4096));
+
+        QTest::mouseClick(m_window->Command2, Qt::LeftButton);
+        musteriekranayar* dialog = m_window->DisplaySettings();
+        dialog->teraziport->setCurrentText("36");
+        dialog->terazihiz->setCurrentText("115200");
+        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        settle();
+        QCOMPARE(m_toolkit.messages,
+                 QStringList{QStringLiteral("KAYIT YAPILAMADI\nAyar dosyası yazılamadı: ") +
+                             QString::fromLocal8Bit(std::strerror(ENOSPC))});
+        QCOMPARE(m_folder->bytes(), before);
+        QCOMPARE(disk.names(), (QStringList{"filler", "vorkasta.dll"}));
+        QCOMPARE(m_window->DisplaySettings(), dialog);
+
+        QVERIFY(disk.empty());
+        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        QCOMPARE(m_toolkit.messages.last(), QStringLiteral("Kayıt edildi. "));
+        settle();
+        QVERIFY(!m_window->DisplaySettings());
+        QCOMPARE(m_folder->get("teraziport"), QStringLiteral("36"));
+        QCOMPARE(m_folder->get("terazihiz"), QStringLiteral("115200"));
     }
 
     void loadSelectsOnlyListedValues_data()

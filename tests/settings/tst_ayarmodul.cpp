@@ -8,10 +8,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using ayarmodul::ReadIni;
 using ayarmodul::WriteIni;
+using ayarmodul::WriteIniKeys;
 
 namespace {
 
@@ -26,6 +28,22 @@ template <qsizetype N>
 QByteArray raw(const char (&s)[N])
 {
     return QByteArray(s, N - 1);
+}
+
+// A file as Notepad saves "Unicode": UTF-16 with its byte-order mark.
+QByteArray utf16(const QString& text, bool bigEndian = false)
+{
+    QByteArray out(bigEndian ? "\xFE\xFF" : "\xFF\xFE", 2);
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 void writeAll(const QString& path, const QByteArray& bytes)
@@ -84,9 +102,18 @@ private slots:
                                            << QStringLiteral("Müşteri İade");
         QTest::newRow("UTF-8 with byte-order mark")
             << QByteArray("\xEF\xBB\xBF[ayar]\r\nMUTFAK1=M\xc3\xbc\xc5\x9fteri\r\n") << k << QStringLiteral("Müşteri");
+        // A value ends at a NUL byte: what a field shows, so that a save writes what was shown.
         QTest::newRow("binary around the section")
-            << raw("\x00\xff\x01garbage\x00\n[ayar]\nMUTFAK1=A\x00z\n\x80\x81") << k
-            << QStringLiteral("A") + QChar(0) + QStringLiteral("z");
+            << raw("\x00\xff\x01garbage\x00\n[ayar]\nMUTFAK1=A\x00z\n\x80\x81") << k << QStringLiteral("A");
+        QTest::newRow("NUL inside a value")
+            << raw("[ayar]\nMUTFAK1=Ka \x00sa  \n") << k << QStringLiteral("Ka");
+        QTest::newRow("UTF-16LE with byte-order mark")
+            << utf16(QStringLiteral("[AYAR]\r\nMUTFAK2=x\r\nmutfak1 = Müşteri 日本 \r\n")) << k
+            << QStringLiteral("Müşteri 日本");
+        QTest::newRow("UTF-16BE with byte-order mark")
+            << utf16(QStringLiteral("[ayar]\nMUTFAK1=İade\n"), true) << k << QStringLiteral("İade");
+        QTest::newRow("UTF-16 value of 300 characters")
+            << utf16(QStringLiteral("[ayar]\nMUTFAK1=") + QString(300, u'ş')) << k << QString(254, u'ş');
         QTest::newRow("value of 300 characters") << QByteArray("[ayar]\nMUTFAK1=" + QByteArray(300, 'x') + "\n") << k
                                                 << QString(254, QLatin1Char('x'));
         QTest::newRow("254 after the blanks are gone")
@@ -148,6 +175,20 @@ private slots:
             << QByteArray() << " \tMUTFAK1 " << "A" << QByteArray("[ayar]\r\nMUTFAK1=A\r\n");
         QTest::newRow("key ending in another space finds itself")
             << QByteArray("[ayar]\nK=1\n") << "K\v" << "A" << QByteArray("[ayar]\nK=1\nK\v=A\n");
+        // UTF-16 stays UTF-16 in its byte order, any character fits, and every other unit stays,
+        // a lone surrogate and a last odd byte included.
+        const QString lone(QChar(0xD800));
+        QTest::newRow("UTF-16LE file stays UTF-16LE")
+            << utf16("[ayar]\r\nMUTFAK1=A\r\n\r\n[diger]\r\nx=ü" + lone + "\r\n") << "MUTFAK2"
+            << QStringLiteral("Şef 日本")
+            << utf16("[ayar]\r\nMUTFAK1=A\r\nMUTFAK2=Şef 日本\r\n\r\n[diger]\r\nx=ü" + lone + "\r\n");
+        QTest::newRow("UTF-16BE file stays UTF-16BE") << utf16("[ayar]\nmutfak1=eski\n", true) << "MUTFAK1"
+                                                      << "Yeni" << utf16("[ayar]\nmutfak1=Yeni\n", true);
+        QTest::newRow("UTF-16 byte-order mark alone") << utf16("") << "MUTFAK1"
+                                                      << "A" << utf16("[ayar]\r\nMUTFAK1=A\r\n");
+        QTest::newRow("UTF-16 with an odd last byte") << utf16("[ayar]\r\nMUTFAK1=A") + "Z"
+                                                      << "MUTFAK1"
+                                                      << "B" << utf16("[ayar]\r\nMUTFAK1=B") + "Z";
     }
     void writing()
     {
@@ -184,6 +225,7 @@ private slots:
         QTest::newRow("outside Windows-1254") << s << k << QStringLiteral("日本") << "Windows-1254";
         QTest::newRow("line break adds an entry") << s << k << QStringLiteral("X\r\nMUTFAK2=kotu") << "satır sonu";
         QTest::newRow("lone LF") << s << k << QStringLiteral("X\n[ayar]") << "satır sonu";
+        QTest::newRow("NUL") << s << k << QStringLiteral("Ka") + QChar(0) + QStringLiteral("sa") << "NUL";
         // Names that would be written as a line that reads as something else.
         QTest::newRow("key with =") << s << "MUTFAK1=X" << "Y" << "kullanılamaz";
         QTest::newRow("key read as a section") << s << " [MUTFAK1" << "Y" << "kullanılamaz";
@@ -201,6 +243,68 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY2(r.reason.contains(reasonPart), qPrintable(r.reason));
         QCOMPARE(readAll(file()), before);
+    }
+
+    // A dialog's keys go in one save, in their order, each as a single write would store it; one
+    // key that cannot be stored stores none.
+    void severalKeysInOneSave()
+    {
+        writeAll(file(), "; kasa\r\n[ayar]\r\nMUTFAK2=eski\r\n\r\n[diger]\r\nx=1\r\n");
+        QVERIFY(WriteIniKeys("ayar",
+                             {{"MUTFAK1", "A"}, {"mutfak2", " B "}, {"teraziport", "3"}, {"MUTFAK1", "C"}},
+                             file())
+                    .ok);
+        const QByteArray saved(
+            "; kasa\r\n[ayar]\r\nMUTFAK2= B \r\nMUTFAK1=C\r\nteraziport=3\r\n\r\n[diger]\r\nx=1\r\n");
+        QCOMPARE(readAll(file()), saved);
+        const auto r = WriteIniKeys("ayar", {{"MUTFAK1", "D"}, {"MUTFAK2", QStringLiteral("日本")}}, file());
+        QVERIFY(!r.ok);
+        QVERIFY2(r.reason.contains("Windows-1254"), qPrintable(r.reason));
+        QCOMPARE(readAll(file()), saved);
+    }
+
+    // A save never writes where a link points, nor in place of anything but a regular file: it is
+    // refused, and nothing is written in either folder. Reading follows a link as before, and
+    // reads anything but a regular file as empty, without waiting on it.
+    void savesOnlyReplaceARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reasonPart");
+        QTest::newRow("link to a file") << "file"
+                                        << "sembolik bağlantı";
+        QTest::newRow("link to nothing") << "dangling"
+                                         << "sembolik bağlantı";
+        QTest::newRow("link to a folder") << "folder"
+                                          << "sembolik bağlantı";
+        QTest::newRow("FIFO") << "fifo"
+                              << "düz bir dosya değil";
+    }
+    void savesOnlyReplaceARegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reasonPart);
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath("passwd");
+        const QByteArray targetBytes("root:x:0:0:root:/root:/bin/bash\n[ayar]\nMUTFAK1=hedef\n");
+        if (kind == "file")
+            writeAll(target, targetBytes);
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(file()).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(kind == "folder" ? elsewhere.path() : target, file()));
+        const QStringList before = namesIn(elsewhere.path());
+
+        for (const auto& r : {WriteIni("ayar", "MUTFAK1", "YENI", file()),
+                              WriteIniKeys("ayar", {{"MUTFAK1", "YENI"}, {"MUTFAK2", "YENI"}}, file())}) {
+            QVERIFY(!r.ok);
+            QVERIFY2(r.reason.startsWith("Ayar dosyası") && r.reason.contains(reasonPart),
+                     qPrintable(r.reason));
+        }
+        QCOMPARE(namesIn(m_dir.path()), QStringList{"vorkasta.dll"});
+        QCOMPARE(namesIn(elsewhere.path()), before);
+        if (kind == "file")
+            QCOMPARE(readAll(target), targetBytes);
+        QCOMPARE(ReadIni("ayar", "MUTFAK1", file()), kind == "file" ? QStringLiteral("hedef") : QString());
     }
 
     // A folder that may not be written: the write is refused with the system's reason and the

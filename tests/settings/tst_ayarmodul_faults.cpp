@@ -1,13 +1,15 @@
-// Saves that go wrong on a real file system: a writer killed at random moments, and a folder on a
-// disk that is full. As root the test moves into a mount namespace of its own, so that the folder
-// can be a tiny tmpfs that nothing else sees.
+// Saves that go wrong on a real file system: a writer killed at random moments, a folder on a
+// disk that is full, a file of another owner. As root the test moves into a mount namespace of its
+// own, so that the folder can be a tiny tmpfs that nothing else sees.
 #include "settings/ayarmodul.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -15,11 +17,13 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using ayarmodul::ReadIni;
 using ayarmodul::WriteIni;
+using ayarmodul::WriteIniKeys;
 
 namespace {
 
@@ -167,6 +171,127 @@ private slots:
         // Both sides of the moment of replacement were hit.
         QVERIFY(unchanged > 0);
         QVERIFY(changed > 0);
+    }
+
+    // A dialog's save of twenty keys, from a process killed at random moments: the keys are all
+    // the old values or all the new ones of one save, never a mix, and the rest of the file stays.
+    void killedSavesOfManyKeysLeaveOldOrNew()
+    {
+        TmpfsFolder folder(1024 * 1024);
+        const QString file = folder.file();
+        QStringList keys;
+        for (int n = 1; n <= 10; ++n)
+            keys << QStringLiteral("MUTFAK%1").arg(n);
+        for (int n = 1; n <= 10; ++n)
+            keys << QStringLiteral("MUTFAKip%1").arg(n);
+        const QByteArray head("; kasa 3\r\n[ayar]\r\n");
+        const QByteArray tail("teraziport=3\r\n\r\n[diger]\r\nx=1\r\n");
+        QByteArray first = head;
+        for (const QString& key : keys)
+            first += key.toLatin1() + "=ilk\r\n";
+        QVERIFY(writeAll(file, first + tail));
+        const auto save = [&](QProcess& p, const QString& tag, int count) {
+            p.start(QStringLiteral(WRITEINI_TOOL),
+                    QStringList{"--all", file, tag, QString::number(count)} + keys);
+        };
+        // The one value all twenty keys hold, or a text that says they differ.
+        const auto common = [&](const QString& path) {
+            const QString value = ReadIni(QStringLiteral("ayar"), keys[0], path);
+            for (const QString& key : keys)
+                if (ReadIni(QStringLiteral("ayar"), key, path) != value)
+                    return QStringLiteral("mixed: ") + QString::fromLatin1(readAll(path));
+            return value;
+        };
+
+        // Kills spread over a start and a few saves, so that both the start and saves are hit.
+        QElapsedTimer clock;
+        clock.start();
+        QProcess probe;
+        save(probe, QStringLiteral("p"), 5);
+        QVERIFY(probe.waitForFinished(60000));
+        QCOMPARE(probe.exitCode(), 0);
+        const quint32 spreadUs = quint32(clock.nsecsElapsed() / 1000 * 3 / 2);
+        QString current = QStringLiteral("p-4");
+        QCOMPARE(common(file), current);
+
+        int unchanged = 0, changed = 0;
+        auto* random = QRandomGenerator::global();
+        for (int round = 0; round < 300; ++round) {
+            const QString tag = QStringLiteral("r%1").arg(round);
+            QProcess p;
+            save(p, tag, 0);
+            QVERIFY(p.waitForStarted(60000));
+            ::usleep(random->bounded(spreadUs));
+            p.kill();
+            QVERIFY(p.waitForFinished(60000));
+            QVERIFY2(p.exitStatus() == QProcess::CrashExit, p.readAllStandardOutput().constData());
+
+            const QString value = common(file);
+            QVERIFY2(value == current || value.startsWith(tag + u'-'),
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(value)));
+            const QByteArray bytes = readAll(file);
+            QVERIFY2(bytes.startsWith(head) && bytes.endsWith(tail), bytes.constData());
+            (value == current ? unchanged : changed)++;
+            current = value;
+        }
+        // A copy left beside the file by a writer killed just before its rename is whole too.
+        for (const QString& name : folder.names())
+            if (name != QStringLiteral("vorkasta.dll"))
+                QVERIFY2(!common(folder.path() + u'/' + name).startsWith(QStringLiteral("mixed")),
+                         qPrintable(name));
+        qInfo("killed 300 savers of twenty keys: %d left the old values, %d new ones", unchanged, changed);
+        QVERIFY(unchanged > 0);
+        QVERIFY(changed > 0);
+    }
+
+    // Saved by root, a till user's file keeps its owner, group and mode. Members of the till's group
+    // save through the group-writable folder one after another: each keeps the group and the mode,
+    // so the next member can still read the file and save; the owner becomes the saver.
+    void ownerGroupAndModeAreKept()
+    {
+        if (!g_ownMounts)
+            QSKIP("other owners need root");
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("setpriv is not installed");
+        TmpfsFolder folder(1024 * 1024);
+        QVERIFY(folder.mounted());
+        const QByteArray path = QFile::encodeName(folder.file());
+        const gid_t till = 4321;
+        const auto owner = [&] {
+            struct stat st = {};
+            ::stat(path.constData(), &st);
+            return QStringLiteral("%1:%2 %3").arg(st.st_uid).arg(st.st_gid).arg(st.st_mode & 07777, 0, 8);
+        };
+
+        QVERIFY(writeAll(folder.file(), "[ayar]\r\nMUTFAK1=A\r\n"));
+        QCOMPARE(::chown(path.constData(), 1234, till), 0);
+        QCOMPARE(::chmod(path.constData(), 0640), 0);
+        QVERIFY(
+            WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), QStringLiteral("root"), folder.file())
+                .ok);
+        QCOMPARE(owner(), QStringLiteral("1234:4321 640"));
+
+        const QByteArray dir = QFile::encodeName(folder.path());
+        QCOMPARE(::chown(dir.constData(), 0, till), 0);
+        QCOMPARE(::chmod(dir.constData(), 0770), 0);
+        QCOMPARE(::chown(path.constData(), 0, till), 0);
+        QCOMPARE(::chmod(path.constData(), 0660), 0);
+        for (const uid_t member : {2001u, 2002u}) {
+            QProcess p;
+            p.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=%1").arg(member), QStringLiteral("--regid=%1").arg(member),
+                     QStringLiteral("--groups=%1").arg(till), QStringLiteral(WRITEINI_TOOL), folder.file(),
+                     QStringLiteral("MUTFAK1"), QString::number(member)});
+            QVERIFY(p.waitForFinished(60000));
+            QVERIFY2(p.exitCode() == 0, p.readAllStandardOutput() + p.readAllStandardError());
+            QCOMPARE(owner(), QStringLiteral("%1:4321 660").arg(member));
+            QCOMPARE(ReadIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), folder.file()),
+                     QString::number(member));
+        }
+        QVERIFY(
+            WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), QStringLiteral("root"), folder.file())
+                .ok);
+        QCOMPARE(owner(), QStringLiteral("2002:4321 660"));
     }
 
     // No room for the new file, or room for part of it: the save fails with the system's reason,
