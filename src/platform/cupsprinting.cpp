@@ -91,7 +91,11 @@ bool failed(ipp_status_t status)
     return status > IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
-const QString notAnswering = QStringLiteral("Yazdırma sunucusu (CUPS) yanıt vermiyor");
+// A function, not a static: a worker may still ask for it while the program ends.
+QString notAnswering()
+{
+    return QStringLiteral("Yazdırma sunucusu (CUPS) yanıt vermiyor");
+}
 
 QString unreachable(const QString& why)
 {
@@ -113,7 +117,7 @@ struct CupsPrinting::Connection
             cups().httpClose(http);
     }
     // Why the last request on it failed: its time limit, or the server's own words.
-    QString reason() const { return timedOut ? notAnswering : lastReason(); }
+    QString reason() const { return timedOut ? notAnswering() : lastReason(); }
 };
 
 namespace {
@@ -263,11 +267,11 @@ QueueState askQueue(Connection& c, const QByteArray& printer)
     ipp_t* response = cups().cupsDoRequest(c.http, request, "/");
     const ipp_status_t status = cups().cupsLastError();
     if (c.timedOut) {
-        q.reason = notAnswering;
+        q.reason = notAnswering();
     } else if (status == IPP_STATUS_ERROR_NOT_FOUND) {
         q.ok = true;
     } else if (!response || failed(status)) {
-        q.reason = c.timedOut ? notAnswering : unreachable(lastReason());
+        q.reason = c.timedOut ? notAnswering() : unreachable(lastReason());
     } else {
         q.ok = true;
         q.found = true;
@@ -304,7 +308,7 @@ JobState askJobOn(Connection& c, const QByteArray& printer, int job, bool withQu
                          int(std::size(wanted)), nullptr, wanted);
     ipp_t* response = cups().cupsDoRequest(c.http, request, "/");
     if (c.timedOut || !response || failed(cups().cupsLastError())) {
-        s.reason = c.timedOut ? notAnswering : unreachable(lastReason());
+        s.reason = c.timedOut ? notAnswering() : unreachable(lastReason());
     } else {
         s.ok = true;
         if (ipp_attribute_t* a = cups().ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
@@ -358,7 +362,7 @@ PrinterList CupsPrinting::installedPrinters()
             // listed means no server answered.
             if (c->timedOut || (count == 0 && failed(cups().cupsLastError()) &&
                                 cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)) {
-                list.reason = c->timedOut ? notAnswering : unreachable(lastReason());
+                list.reason = c->timedOut ? notAnswering() : unreachable(lastReason());
                 cups().cupsFreeDests(count, dests);
                 return list;
             }
@@ -370,7 +374,7 @@ PrinterList CupsPrinting::installedPrinters()
             return list;
         },
         m_limit + m_limit / 2);
-    return list ? *list : PrinterList{false, {}, notAnswering};
+    return list ? *list : PrinterList{false, {}, notAnswering()};
 }
 
 QString CupsPrinting::currentPrinter()
@@ -464,7 +468,7 @@ PrintResult CupsPrinting::printText(const QString& text)
                 cancelDocument(std::move(o.connection), printer, o.job, limit);
         });
     if (!opened)
-        return {false, notAnswering};
+        return {false, notAnswering()};
     if (!opened->reason.isEmpty())
         return {false, opened->reason};
     m_open.push_back({opened->connection, printer, opened->job});
@@ -493,7 +497,7 @@ PrintResult CupsPrinting::endDocument()
         m_limit + m_limit / 2,
         [limit, doc](QString&) { cancelDocument(doc.connection, doc.printer, doc.job, limit); });
     if (!ended)
-        return {false, notAnswering};
+        return {false, notAnswering()};
     if (!ended->isEmpty())
         return {false, *ended};
     return {true, {}, doc.job};
@@ -515,7 +519,7 @@ QueueState CupsPrinting::queueState(const QString& name)
         },
         m_limit + m_limit / 2);
     if (!asked) {
-        q.reason = notAnswering;
+        q.reason = notAnswering();
         return q;
     }
     return *asked;

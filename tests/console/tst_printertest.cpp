@@ -449,7 +449,8 @@ private slots:
                  QStringList{"Kasa YAZICISINA YAZDIRILAMADI\nYazdırma sunucusu (CUPS) yanıt vermiyor"});
         QCOMPARE(w.testsonucu->item(0)->text(), QStringLiteral("Kasa HATA"));
         QCOMPARE(w.BestTime, anamenu::NoBestTime);
-        QTest::qWait(1000);
+        QTRY_COMPARE_WITH_TIMEOUT(other.jobCount(QStringLiteral("not-completed")), 0, 20000);
+        QTest::qWait(500);
         QCOMPARE(listener.jobs.size(), 0);
     }
 
@@ -586,7 +587,6 @@ private slots:
     void followedJobEndsOtherwise()
     {
         DeadPort off;
-        PrinterListener unused;
         CupsServer other;
         QVERIFY2(other.error().isEmpty(), qPrintable(other.error()));
         QVERIFY(other.addRawQueue("Mutfak", off.port()));

@@ -434,13 +434,15 @@ private slots:
         anamenu w(platform);
         w.show();
         QString typedDuringWait;
-        QTimer::singleShot(500, &w, [&] {
+        QTimer user;
+        connect(&user, &QTimer::timeout, &w, [&] {
             auto* d = qobject_cast<yaziciayar*>(QApplication::activeModalWidget());
-            if (!d || !m_toolkit.messages.isEmpty())
+            if (!d || !m_toolkit.messages.isEmpty() || !typedDuringWait.isEmpty())
                 return;
             QTest::keyClicks(d->mutfakip1, "10.0.0.5");
             typedDuringWait = d->mutfakip1->text();
         });
+        user.start(100);
         PausedServer paused(other);
         QTest::mouseClick(w.Command1, Qt::LeftButton);
         QCOMPARE(typedDuringWait, QStringLiteral("10.0.0.5"));
