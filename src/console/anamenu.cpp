@@ -1,6 +1,7 @@
 #include "console/anamenu.h"
 
 #include "console/numericvalue.h"
+#include "console/printfollower.h"
 #include "platform/platform.h"
 #include "platform/serialport.h"
 #include "platform/toolkit.h"
@@ -198,15 +199,40 @@ QString anamenu::yazmametniText() const
     return text;
 }
 
-void anamenu::RecordResult(const QString& name)
+int anamenu::RecordResult(const QString& name)
 {
     const QString line = name + QStringLiteral(" SÜRE ") + a->text();
     testsonucu->addItem(line);
     const double time = NumericValue(a->text());
+    if (m_results.empty())
+        m_noBestText = galib->text();
+    m_results.push_back({++m_lastResult, line, time, testsonucu->item(testsonucu->count() - 1)});
     if (time < BestTime) {
         galib->setText(line + QStringLiteral(" Ms"));
         BestTime = time;
     }
+    return m_lastResult;
+}
+
+void anamenu::WithdrawResult(int result, const QString& name)
+{
+    const QString failed = name + QStringLiteral(" HATA");
+    const auto it = std::find_if(m_results.begin(), m_results.end(),
+                                 [result](const Result& r) { return r.number == result; });
+    if (it == m_results.end()) {
+        testsonucu->addItem(failed);
+        return;
+    }
+    it->item->setText(failed);
+    m_results.erase(it);
+    // The best that stands is the one the tests left had they run alone, in the same order.
+    BestTime = NoBestTime;
+    galib->setText(m_noBestText);
+    for (const Result& r : m_results)
+        if (r.time < BestTime) {
+            BestTime = r.time;
+            galib->setText(r.line + QStringLiteral(" Ms"));
+        }
 }
 
 void anamenu::Form_Load()
@@ -236,6 +262,7 @@ void anamenu::Form_Activate()
 void anamenu::temizle_Click()
 {
     testsonucu->clear();
+    m_results.clear();
     galib->setText(QStringLiteral("0"));
     BestTime = NoBestTime;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "console/printfollower.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,6 +15,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QTimer;
 class QWindow;
@@ -77,7 +81,11 @@ public:
     QString yazmametniText() const;
 
     // A finished test's line in the results list, and the best result when it is faster.
-    void RecordResult(const QString& name);
+    // Returns the result's number, for WithdrawResult.
+    int RecordResult(const QString& name);
+    // A result found false later: its line becomes "<name> HATA" (added when TEMİZLE took it),
+    // and galib and BestTime go back to the best result that still stands.
+    void WithdrawResult(int result, const QString& name);
 
     void Form_Load();
     void Form_Activate();
@@ -87,7 +95,14 @@ public:
     // Printer test (anamenu_printer.cpp) and its settings dialog.
     void yazici_Click(int index);
     void Command1_Click();
+    // How long a printed receipt is followed before the test counts as failed.
+    std::chrono::milliseconds PrintFollowLimit = PrintFollower::DefaultLimit;
 
+signals:
+    // A printer test's job came to its end: printed, or not (after its message was shown).
+    void PrintFollowed(const QString& name, bool printed);
+
+public:
     // Network test (anamenu_ping.cpp).
     void ping_Click(int index);
     void ReadOutput1_GotChunk(const QString& sChunk, bool LastChunk);
@@ -118,6 +133,19 @@ private:
 
     Platform& m_platform;
     bool m_activatedOnce = false;
+
+    // Results listed since the last TEMİZLE, in order, as long as they stand.
+    struct Result
+    {
+        int number = 0;
+        QString line;
+        double time = 0;
+        QListWidgetItem* item = nullptr;
+    };
+    std::vector<Result> m_results;
+    int m_lastResult = 0;
+    QString m_noBestText; // what galib shows while no result stands
+    void followPrint(const QString& name, int job, int result);
     bool m_otherFormWasActive = false;
 
     void connectPingTest();

@@ -10,9 +10,9 @@
 #include <QLabel>
 #include <QListWidget>
 
-// Prints the receipt on the slot's printer and times it until the job is in the queue.
-// A test that printed nothing is never listed as a time: the installer would take it for a
-// working printer.
+// Prints the receipt on the slot's printer and times it until the job is in the queue, then
+// follows the job until the printer has printed it. A test that printed nothing is never listed
+// as a time, nor left standing as one: the installer would take it for a working printer.
 void anamenu::yazici_Click(int index)
 {
     Toolkit& toolkit = *m_platform.toolkit;
@@ -26,19 +26,33 @@ void anamenu::yazici_Click(int index)
     // name the printer that was tested.
     const QString name = yazici[index]->text();
     QString failure;
+    int job = 0;
     const PrinterList printers = printing.installedPrinters();
     if (printers.ok && printers.names.contains(name, Qt::CaseSensitive)) {
         printing.setCurrentPrinter(name);
-        const PrintResult printed = printing.printText(yazmametniText());
-        toolkit.pump();
-        if (printed) {
-            const PrintResult ended = printing.endDocument();
-            if (!ended)
-                failure = name + QStringLiteral(" YAZICISINA YAZDIRILAMADI\n") + ended.reason;
+        // A paused queue or one that refuses jobs would only hold the receipt: nothing is sent.
+        const QueueState queue = printing.queueState(name);
+        if (!queue.ok) {
+            failure = name + QStringLiteral(" YAZICISINA YAZDIRILAMADI\n") + queue.reason;
+        } else if (queue.state == 5 || !queue.accepting) {
+            QString why = DescribeReasons(queue.message, queue.reasons);
+            if (why.isEmpty())
+                why = queue.accepting ? TurkishReason(QStringLiteral("paused"))
+                                      : QStringLiteral("Yazıcı iş kabul etmiyor");
+            failure = name + QStringLiteral(" YAZICISI DURDURULMUŞ\n") + why;
         } else {
-            failure = name + QStringLiteral(" YAZICISINA YAZDIRILAMADI\n") + printed.reason;
+            const PrintResult printed = printing.printText(yazmametniText());
+            toolkit.pump();
+            if (printed) {
+                const PrintResult ended = printing.endDocument();
+                if (!ended)
+                    failure = name + QStringLiteral(" YAZICISINA YAZDIRILAMADI\n") + ended.reason;
+                job = ended.job;
+            } else {
+                failure = name + QStringLiteral(" YAZICISINA YAZDIRILAMADI\n") + printed.reason;
+            }
+            toolkit.pump();
         }
-        toolkit.pump();
     } else {
         failure = name + QStringLiteral(" YAZICISI BULUNAMADI");
         if (!printers.ok)
@@ -50,11 +64,28 @@ void anamenu::yazici_Click(int index)
         a->setText(QString::number(*ms));
 
     if (failure.isEmpty()) {
-        RecordResult(name);
+        const int result = RecordResult(name);
+        if (job > 0)
+            followPrint(name, job, result);
         return;
     }
     testsonucu->addItem(name + QStringLiteral(" HATA"));
     toolkit.showMessage(this, failure);
+}
+
+void anamenu::followPrint(const QString& name, int job, int result)
+{
+    auto* follower = new PrintFollower(*m_platform.printing, name, job, PrintFollowLimit, this);
+    connect(follower, &PrintFollower::finished, this,
+            [this, follower, name, result](bool printed, const QString& reason) {
+                follower->deleteLater();
+                if (!printed) {
+                    WithdrawResult(result, name);
+                    m_platform.toolkit->showMessage(this, name + QStringLiteral(" YAZICISI FİŞİ BASAMADI\n") +
+                                                              reason);
+                }
+                emit PrintFollowed(name, printed);
+            });
 }
 
 void anamenu::Command1_Click()

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
@@ -109,7 +110,11 @@ void yaziciayar::Form_Load()
 
 void yaziciayar::Form_Activate()
 {
+    // The dialog answers while the print server is asked; KAPAT meanwhile closes it for good.
+    const QPointer<yaziciayar> self(this);
     const PrinterList printers = m_platform.printing->installedPrinters();
+    if (!self || !isVisible())
+        return;
     if (!printers.ok) {
         m_platform.toolkit->showMessage(this,
                                         QStringLiteral("Bilgisayarınızda yazıcı yok.Lütfen yazıcı ekleyin "));

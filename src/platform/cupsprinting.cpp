@@ -1,7 +1,19 @@
 #include "platform/cupsprinting.h"
 
+#include "platform/escpos.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cups/cups.h>
 #include <dlfcn.h>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -17,11 +29,24 @@ namespace {
     X(cupsGetDests2)                                                                                         \
     X(cupsLastError)                                                                                         \
     X(cupsLastErrorString)                                                                                   \
+    X(cupsDoRequest)                                                                                         \
     X(cupsServer)                                                                                            \
     X(cupsStartDocument)                                                                                     \
     X(cupsWriteRequestData)                                                                                  \
     X(httpClose)                                                                                             \
+    X(httpAssembleURIf)                                                                                      \
     X(httpConnect2)                                                                                          \
+    X(httpSetTimeout)                                                                                        \
+    X(ippAddInteger)                                                                                         \
+    X(ippAddString)                                                                                          \
+    X(ippAddStrings)                                                                                         \
+    X(ippDelete)                                                                                             \
+    X(ippFindAttribute)                                                                                      \
+    X(ippGetBoolean)                                                                                         \
+    X(ippGetCount)                                                                                           \
+    X(ippGetInteger)                                                                                         \
+    X(ippGetString)                                                                                          \
+    X(ippNewRequest)                                                                                         \
     X(ippPort)
 
 struct Libcups
@@ -66,52 +91,317 @@ bool failed(ipp_status_t status)
     return status > IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
+// A function, not a static: a worker may still ask for it while the program ends.
+QString notAnswering()
+{
+    return QStringLiteral("Yazdırma sunucusu (CUPS) yanıt vermiyor");
+}
+
+QString unreachable(const QString& why)
+{
+    return QStringLiteral("Yazdırma sunucusuna (CUPS) ulaşılamadı: ") + why;
+}
+
 } // namespace
+
+// Opened, used and closed on worker threads, one at a time.
+struct CupsPrinting::Connection
+{
+    http_t* http = nullptr;
+    std::atomic<bool> timedOut{false};
+    QString failure; // why it did not open
+
+    ~Connection()
+    {
+        if (http)
+            cups().httpClose(http);
+    }
+    // Why the last request on it failed: its time limit, or the server's own words.
+    QString reason() const { return timedOut ? notAnswering() : lastReason(); }
+};
+
+namespace {
+
+using Connection = CupsPrinting::Connection;
+
+int giveUp(http_t*, void* connection)
+{
+    static_cast<Connection*>(connection)->timedOut = true;
+    return 0; // no second wait
+}
+
+// Runs on a worker thread. A hung server accepts the connection and then says nothing: each
+// wait for it ends after the limit.
+std::shared_ptr<Connection> connectToServer(std::chrono::milliseconds limit)
+{
+    auto c = std::make_shared<Connection>();
+    c->http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC,
+                                  cups().cupsEncryption(), 1, int(limit.count()), nullptr);
+    if (!c->http) {
+        c->failure = unreachable(QString::fromLocal8Bit(std::strerror(errno)));
+        return c;
+    }
+    cups().httpSetTimeout(c->http, double(limit.count()) / 1000.0, giveUp, c.get());
+    return c;
+}
+
+// Runs `work` on a thread of its own. On the event loop's thread the caller waits in a nested
+// event loop, so the windows repaint and take clicks; elsewhere it simply waits. Nothing comes
+// back when `work` outlasts `wait`: `orphan` then gets its result on the worker, to undo it.
+template <class R>
+std::optional<R> runBounded(std::function<R()> work, std::chrono::milliseconds wait,
+                            std::function<void(R&)> orphan = {})
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return work(); // no window to keep answering; each wait inside is limited all the same
+
+    struct Shared
+    {
+        std::mutex mutex;
+        std::optional<R> result;
+        QEventLoop* loop = nullptr;
+        bool abandoned = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    QEventLoop loop;
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->loop = &loop;
+    }
+    std::thread([shared, work = std::move(work), orphan = std::move(orphan)] {
+        R r = work();
+        std::lock_guard lock(shared->mutex);
+        if (shared->abandoned) {
+            if (orphan)
+                orphan(r);
+            return;
+        }
+        shared->result = std::move(r);
+        if (shared->loop)
+            QMetaObject::invokeMethod(shared->loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }).detach();
+
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(wait);
+    for (;;) {
+        {
+            std::lock_guard lock(shared->mutex);
+            if (shared->result || !deadline.isActive()) {
+                shared->loop = nullptr;
+                shared->abandoned = !shared->result;
+                return std::move(shared->result);
+            }
+        }
+        loop.exec();
+    }
+}
+
+void cancelOn(http_t* http, const QByteArray& printer, int job)
+{
+    cups().cupsCancelJob2(http, printer.constData(), job, 0);
+}
+
+// The job's queue is gone with its document's connection closed; a fresh connection cancels it.
+void cancelDocument(std::shared_ptr<Connection> document, const QByteArray& printer, int job,
+                    std::chrono::milliseconds limit)
+{
+    document.reset();
+    if (job == 0)
+        return;
+    const auto c = connectToServer(limit);
+    if (c->http)
+        cancelOn(c->http, printer, job);
+}
+
+// The failure is reported now; the cancel may wait on a server that has stopped answering.
+void cancelLater(std::shared_ptr<Connection> document, const QByteArray& printer, int job,
+                 std::chrono::milliseconds limit)
+{
+    std::thread(cancelDocument, std::move(document), printer, job, limit).detach();
+}
+
+QString attributeText(ipp_t* response, const char* name)
+{
+    ipp_attribute_t* a = cups().ippFindAttribute(response, name, IPP_TAG_ZERO);
+    const char* s = a ? cups().ippGetString(a, 0, nullptr) : nullptr;
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+QStringList attributeKeywords(ipp_t* response, const char* name)
+{
+    QStringList list;
+    ipp_attribute_t* a = cups().ippFindAttribute(response, name, IPP_TAG_ZERO);
+    for (int i = 0; a && i < cups().ippGetCount(a); ++i)
+        if (const char* s = cups().ippGetString(a, i, nullptr); s && std::strcmp(s, "none") != 0)
+            list << QString::fromUtf8(s);
+    return list;
+}
+
+QByteArray printerUri(const QByteArray& printer)
+{
+    char uri[HTTP_MAX_URI];
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                            cups().ippPort(), "/printers/%s", printer.constData());
+    return QByteArray(uri);
+}
+
+// ---- The queue's state: one request, on a worker thread. -------------------------------------
+QueueState askQueue(Connection& c, const QByteArray& printer)
+{
+    QueueState q;
+    if (!c.http) {
+        q.reason = c.failure;
+        return q;
+    }
+    ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                        printerUri(printer).constData());
+    static const char* const wanted[] = {"printer-state",          "printer-is-accepting-jobs",
+                                         "printer-state-reasons",  "printer-state-message",
+                                         "printer-make-and-model", "vorkasta-encoding-default"};
+    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                         int(std::size(wanted)), nullptr, wanted);
+    ipp_t* response = cups().cupsDoRequest(c.http, request, "/");
+    const ipp_status_t status = cups().cupsLastError();
+    if (c.timedOut) {
+        q.reason = notAnswering();
+    } else if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+        q.ok = true;
+    } else if (!response || failed(status)) {
+        q.reason = c.timedOut ? notAnswering() : unreachable(lastReason());
+    } else {
+        q.ok = true;
+        q.found = true;
+        if (ipp_attribute_t* a = cups().ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+            q.state = cups().ippGetInteger(a, 0);
+        if (ipp_attribute_t* a =
+                cups().ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+            q.accepting = cups().ippGetBoolean(a, 0) != 0;
+        q.reasons = attributeKeywords(response, "printer-state-reasons");
+        q.message = attributeText(response, "printer-state-message");
+        // A queue without a driver: lpadmin -m raw, or no model at all.
+        const QString model = attributeText(response, "printer-make-and-model");
+        q.raw = model.isEmpty() || model == QLatin1String("Local Raw Printer");
+        q.encoding = attributeText(response, "vorkasta-encoding-default");
+    }
+    cups().ippDelete(response);
+    return q;
+}
+// -----------------------------------------------------------------------------------------------
+
+JobState askJobOn(Connection& c, const QByteArray& printer, int job, bool withQueue)
+{
+    JobState s;
+    if (!c.http) {
+        s.reason = c.failure;
+        return s;
+    }
+    ipp_t* request = cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                        printerUri(printer).constData());
+    cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
+    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                         int(std::size(wanted)), nullptr, wanted);
+    ipp_t* response = cups().cupsDoRequest(c.http, request, "/");
+    if (c.timedOut || !response || failed(cups().cupsLastError())) {
+        s.reason = c.timedOut ? notAnswering() : unreachable(lastReason());
+    } else {
+        s.ok = true;
+        if (ipp_attribute_t* a = cups().ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+            s.state = cups().ippGetInteger(a, 0);
+        s.reasons = attributeKeywords(response, "job-state-reasons");
+        s.message = attributeText(response, "job-printer-state-message");
+    }
+    cups().ippDelete(response);
+    if (s.ok && withQueue)
+        s.queue = askQueue(c, printer);
+    return s;
+}
+
+struct Opened
+{
+    std::shared_ptr<Connection> connection;
+    int job = 0;
+    QString reason;
+};
+
+} // namespace
+
+CupsPrinting::CupsPrinting(std::chrono::milliseconds requestLimit) : m_limit(requestLimit) {}
 
 CupsPrinting::~CupsPrinting()
 {
     // A document still open would otherwise sit in the queue as an unfinished job.
     while (!m_open.empty()) {
-        discard(m_open.back());
+        cancelDocument(std::move(m_open.back().connection), m_open.back().printer, m_open.back().job,
+                       m_limit);
         m_open.pop_back();
     }
 }
 
 PrinterList CupsPrinting::installedPrinters()
 {
-    PrinterList list;
-    if (!cups().error.isEmpty()) {
-        list.reason = cups().error;
-        return list;
-    }
-    cups_dest_t* dests = nullptr;
-    const int count = cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    // An answering server without printers says "not found"; anything else with nothing
-    // listed means no server answered.
-    if (count == 0 && failed(cups().cupsLastError()) &&
-        cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-        list.reason = QStringLiteral("Yazdırma sunucusuna (CUPS) ulaşılamadı: ") + lastReason();
-        cups().cupsFreeDests(count, dests);
-        return list;
-    }
-    list.ok = true;
-    for (int i = 0; i < count; ++i)
-        if (!dests[i].instance) // instances are option sets of a printer, not printers
-            list.names << QString::fromUtf8(dests[i].name);
-    cups().cupsFreeDests(count, dests);
-    return list;
+    if (!cups().error.isEmpty())
+        return {false, {}, cups().error};
+    const auto limit = m_limit;
+    const auto list = runBounded<PrinterList>(
+        [limit] {
+            PrinterList list;
+            const auto c = connectToServer(limit);
+            if (!c->http) {
+                list.reason = c->failure;
+                return list;
+            }
+            cups_dest_t* dests = nullptr;
+            const int count = cups().cupsGetDests2(c->http, &dests);
+            // An answering server without printers says "not found"; anything else with nothing
+            // listed means no server answered.
+            if (c->timedOut || (count == 0 && failed(cups().cupsLastError()) &&
+                                cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)) {
+                list.reason = c->timedOut ? notAnswering() : unreachable(lastReason());
+                cups().cupsFreeDests(count, dests);
+                return list;
+            }
+            list.ok = true;
+            for (int i = 0; i < count; ++i)
+                if (!dests[i].instance) // instances are option sets of a printer, not printers
+                    list.names << QString::fromUtf8(dests[i].name);
+            cups().cupsFreeDests(count, dests);
+            return list;
+        },
+        m_limit + m_limit / 2);
+    return list ? *list : PrinterList{false, {}, notAnswering()};
 }
 
 QString CupsPrinting::currentPrinter()
 {
     if (!m_current && cups().error.isEmpty()) {
-        cups_dest_t* dests = nullptr;
-        const int count = cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-        if (const cups_dest_t* d = cups().cupsGetDest(nullptr, nullptr, count, dests))
-            m_current = QString::fromUtf8(d->name);
-        else if (count > 0 || cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
-            m_current = QString(); // the server answered and has no default
-        cups().cupsFreeDests(count, dests);
+        const auto limit = m_limit;
+        const auto found = runBounded<std::optional<QString>>(
+            [limit]() -> std::optional<QString> {
+                const auto c = connectToServer(limit);
+                if (!c->http)
+                    return std::nullopt;
+                std::optional<QString> name;
+                cups_dest_t* dests = nullptr;
+                const int count = cups().cupsGetDests2(c->http, &dests);
+                if (c->timedOut)
+                    ; // no answer: asked again next time
+                else if (const cups_dest_t* d = cups().cupsGetDest(nullptr, nullptr, count, dests))
+                    name = QString::fromUtf8(d->name);
+                else if (count > 0 || cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
+                    name = QString(); // the server answered and has no default
+                cups().cupsFreeDests(count, dests);
+                return name;
+            },
+            m_limit + m_limit / 2);
+        // Another test may have chosen a printer while this one waited.
+        if (!m_current && found && *found)
+            m_current = **found;
     }
     return m_current.value_or(QString());
 }
@@ -129,30 +419,59 @@ PrintResult CupsPrinting::printText(const QString& text)
     if (printer.isEmpty())
         return {false, QStringLiteral("Varsayılan yazıcı yok.")};
 
-    // A connection of its own per document: a test started during another one's pumps prints
+    const auto limit = m_limit;
+    // A connection of its own per document: a test started during another one's wait prints
     // while the first document is still open on its connection.
-    http_t* http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC,
-                                       cups().cupsEncryption(), 1, 30000, nullptr);
-    if (!http)
-        return {false, lastReason()};
-    Document doc{http, printer, 0};
-    doc.job = cups().cupsCreateJob(http, printer.constData(), "TEST PROGRAMI", 0, nullptr);
-    if (doc.job == 0) {
-        const QString why = lastReason();
-        cups().httpClose(http);
-        return {false, why};
-    }
-    // Receipt printers take CR LF as their line end and CUPS renders it the same on driver
-    // queues, so the text goes out as it stands.
-    const QByteArray bytes = (text + QStringLiteral("\r\n")).toUtf8();
-    if (cups().cupsStartDocument(http, printer.constData(), doc.job, "fis", CUPS_FORMAT_TEXT, 1) !=
-            HTTP_STATUS_CONTINUE ||
-        cups().cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
-        const QString why = lastReason();
-        discard(doc);
-        return {false, why};
-    }
-    m_open.push_back(doc);
+    const auto opened = runBounded<Opened>(
+        [limit, printer, text] {
+            Opened o;
+            o.connection = connectToServer(limit);
+            Connection& c = *o.connection;
+            if (!c.http) {
+                o.reason = c.failure;
+                return o;
+            }
+            const QueueState queue = askQueue(c, printer);
+            if (!queue.ok) {
+                o.reason = queue.reason;
+                return o;
+            }
+            escpos::Encoding encoding = queue.raw ? escpos::Encoding::Cp857 : escpos::Encoding::Text;
+            if (const auto named = escpos::EncodingNamed(queue.encoding))
+                encoding = *named;
+            o.job = cups().cupsCreateJob(c.http, printer.constData(), "TEST PROGRAMI", 0, nullptr);
+            if (o.job == 0 || c.timedOut) {
+                o.reason = c.reason();
+                if (o.job != 0)
+                    cancelLater(std::move(o.connection), printer, o.job, limit);
+                o.job = 0;
+                return o;
+            }
+            // Receipt printers take CR LF as their line end and CUPS renders it the same on
+            // driver queues.
+            const QString receipt = text + QStringLiteral("\r\n");
+            const QByteArray bytes = escpos::Receipt(receipt, encoding);
+            const char* format = encoding == escpos::Encoding::Text ? CUPS_FORMAT_TEXT : CUPS_FORMAT_RAW;
+            if (cups().cupsStartDocument(c.http, printer.constData(), o.job, "fis", format, 1) !=
+                    HTTP_STATUS_CONTINUE ||
+                cups().cupsWriteRequestData(c.http, bytes.constData(), size_t(bytes.size())) !=
+                    HTTP_STATUS_CONTINUE) {
+                o.reason = c.reason();
+                cancelLater(std::move(o.connection), printer, o.job, limit);
+                o.job = 0;
+            }
+            return o;
+        },
+        m_limit + m_limit / 2,
+        [limit, printer](Opened& o) {
+            if (o.connection)
+                cancelDocument(std::move(o.connection), printer, o.job, limit);
+        });
+    if (!opened)
+        return {false, notAnswering()};
+    if (!opened->reason.isEmpty())
+        return {false, opened->reason};
+    m_open.push_back({opened->connection, printer, opened->job});
     return {true, {}};
 }
 
@@ -160,20 +479,88 @@ PrintResult CupsPrinting::endDocument()
 {
     if (m_open.empty())
         return {false, QStringLiteral("Açık belge yok.")};
-    const Document doc = m_open.back();
+    Document doc = std::move(m_open.back());
     m_open.pop_back();
-    if (failed(cups().cupsFinishDocument(doc.http, doc.printer.constData()))) {
-        const QString why = lastReason();
-        discard(doc);
-        return {false, why};
-    }
-    cups().httpClose(doc.http);
-    return {true, {}};
+    const auto limit = m_limit;
+    const auto ended = runBounded<QString>(
+        [limit, doc]() mutable {
+            // A wait that ran out may leave the last status as it was: the limit decides.
+            if (failed(cups().cupsFinishDocument(doc.connection->http, doc.printer.constData())) ||
+                doc.connection->timedOut) {
+                const QString why = doc.connection->reason();
+                cancelLater(std::move(doc.connection), doc.printer, doc.job, limit);
+                return why;
+            }
+            doc.connection.reset();
+            return QString();
+        },
+        m_limit + m_limit / 2,
+        [limit, doc](QString&) { cancelDocument(doc.connection, doc.printer, doc.job, limit); });
+    if (!ended)
+        return {false, notAnswering()};
+    if (!ended->isEmpty())
+        return {false, *ended};
+    return {true, {}, doc.job};
 }
 
-void CupsPrinting::discard(const Document& doc)
+QueueState CupsPrinting::queueState(const QString& name)
 {
-    // The document's own connection is mid-request; cancel over the shared one.
-    cups().httpClose(doc.http);
-    cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, doc.printer.constData(), doc.job, 0);
+    QueueState q;
+    if (!cups().error.isEmpty()) {
+        q.reason = cups().error;
+        return q;
+    }
+    const auto limit = m_limit;
+    const QByteArray printer = name.toUtf8();
+    const auto asked = runBounded<QueueState>(
+        [limit, printer] {
+            const auto c = connectToServer(limit);
+            return askQueue(*c, printer);
+        },
+        m_limit + m_limit / 2);
+    if (!asked) {
+        q.reason = notAnswering();
+        return q;
+    }
+    return *asked;
+}
+
+void CupsPrinting::askJob(const QString& printer, int job, bool withQueue, QObject* context,
+                          std::function<void(const JobState&)> done)
+{
+    // Handed back through the application object, which outlives every context; the context is
+    // only looked at on its own thread.
+    QPointer<QObject> guard(context);
+    const QByteArray name = printer.toUtf8();
+    const auto limit = m_limit;
+    const QString loadError = cups().error;
+    std::thread([guard, name, job, withQueue, limit, loadError, done = std::move(done)] {
+        JobState s;
+        if (!loadError.isEmpty()) {
+            s.reason = loadError;
+        } else {
+            const auto c = connectToServer(limit);
+            s = askJobOn(*c, name, job, withQueue);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done, s] {
+                if (guard)
+                    done(s);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void CupsPrinting::cancelJob(const QString& printer, int job)
+{
+    if (!cups().error.isEmpty())
+        return;
+    const QByteArray name = printer.toUtf8();
+    const auto limit = m_limit;
+    std::thread([name, job, limit] {
+        const auto c = connectToServer(limit);
+        if (c->http)
+            cancelOn(c->http, name, job);
+    }).detach();
 }

@@ -3,16 +3,21 @@
 #include "platform/printing.h"
 
 #include <QByteArray>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
-typedef struct _http_s http_t;
-
 // Printing through the CUPS server that libcups finds (CUPS_SERVER, client.conf or the default).
+// Every request runs on a thread of its own with a time limit, and a caller on the event loop's
+// thread waits in a nested event loop: a print server that stops answering never freezes a
+// window, and the request fails with "Yazdırma sunucusu (CUPS) yanıt vermiyor".
 class CupsPrinting final : public Printing
 {
 public:
-    CupsPrinting() = default;
+    static constexpr std::chrono::milliseconds DefaultRequestLimit{10000};
+
+    explicit CupsPrinting(std::chrono::milliseconds requestLimit = DefaultRequestLimit);
     ~CupsPrinting() override;
     CupsPrinting(const CupsPrinting&) = delete;
     CupsPrinting& operator=(const CupsPrinting&) = delete;
@@ -20,18 +25,26 @@ public:
     PrinterList installedPrinters() override;
     QString currentPrinter() override;
     void setCurrentPrinter(const QString& name) override;
+    // A raw queue gets the receipt as ESC/POS in the code page its vorkasta-encoding option
+    // names (PC857 when unset); a driver queue gets text/plain in UTF-8.
     PrintResult printText(const QString& text) override;
     PrintResult endDocument() override;
+    QueueState queueState(const QString& name) override;
+    void askJob(const QString& printer, int job, bool withQueue, QObject* context,
+                std::function<void(const JobState&)> done) override;
+    void cancelJob(const QString& printer, int job) override;
+
+    struct Connection; // one connection to the server, with its time limit
 
 private:
     struct Document
     {
-        http_t* http = nullptr;
+        std::shared_ptr<Connection> connection;
         QByteArray printer;
         int job = 0;
     };
-    void discard(const Document& doc);
 
+    std::chrono::milliseconds m_limit;
     std::optional<QString> m_current;
     std::vector<Document> m_open;
 };

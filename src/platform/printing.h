@@ -2,12 +2,16 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QObject;
 
 // What a print operation came to; the reason is the print system's own words.
 struct PrintResult
 {
     bool ok = false;
     QString reason;
+    int job = 0; // the job's id in the queue, once the document has ended (0 where there is none)
     explicit operator bool() const { return ok; }
 };
 
@@ -17,6 +21,37 @@ struct PrinterList
     QStringList names; // device (queue) names in the print system's order
     QString reason;
 };
+
+struct QueueState
+{
+    bool ok = false;        // false: the print server could not be asked (reason says why)
+    bool found = false;     // the queue exists
+    int state = 0;          // IPP printer-state: 3 idle, 4 processing, 5 stopped
+    bool accepting = false; // printer-is-accepting-jobs
+    QStringList reasons;    // printer-state-reasons without "none"
+    QString message;        // printer-state-message
+    bool raw = false;       // no driver: bytes go to the device unchanged
+    QString encoding;       // the queue's vorkasta-encoding option, empty when unset
+    QString reason;         // Turkish, when !ok
+};
+
+// Where a job stands in its queue, as the print server last told.
+struct JobState
+{
+    bool ok = false;     // false: the print server could not be asked (reason says why)
+    int state = 0;       // IPP job-state: 3 pending ... 7 canceled, 8 aborted, 9 completed
+    QStringList reasons; // job-state-reasons without "none"
+    QString message;     // job-printer-state-message
+    QueueState queue;    // the job's queue, when asked for
+    QString reason;      // Turkish, when !ok
+};
+
+// Turkish words for the common IPP printer and job state reasons ("media-empty-error" gives
+// "Kağıt bitti"); any other keyword comes back unchanged.
+QString TurkishReason(const QString& ippKeyword);
+
+// One line for the user: the server's own message and the reasons, the common ones in Turkish.
+QString DescribeReasons(const QString& message, const QStringList& reasons);
 
 // The printers of the till and the one current printer of the run. Windows get it passed in,
 // so a test runs them against a print server of its own.
@@ -37,4 +72,14 @@ public:
     // Hands the document opened last, and not yet ended, to the printer's queue. Documents end in
     // the reverse order of their opening, as tests started from another test's pump do.
     virtual PrintResult endDocument() = 0;
+
+    virtual QueueState queueState(const QString& name) = 0;
+
+    // Asks for a job's state without waiting: `done` runs later on the event loop of `context`'s
+    // thread, never from inside this call, and not at all once `context` is gone.
+    virtual void askJob(const QString& printer, int job, bool withQueue, QObject* context,
+                        std::function<void(const JobState&)> done) = 0;
+
+    // Cancels a job without waiting for the answer.
+    virtual void cancelJob(const QString& printer, int job) = 0;
 };

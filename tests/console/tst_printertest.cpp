@@ -1,6 +1,7 @@
 #include "console/anamenu.h"
 #include "widgets/wrapbutton.h"
 #include "platform/cupsprinting.h"
+#include "platform/escpos.h"
 #include "platform/platform.h"
 #include "platform/toolkit.h"
 #include "support/cupsharness.h"
@@ -12,7 +13,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -35,12 +38,27 @@ public:
             onPump(pumps);
         QCoreApplication::processEvents();
     }
-    void endProgram() override { QFAIL("the printer test never ends the program"); }
+    int ends = 0;
+    bool endAllowed = false; // KAPAT pressed by the test itself
+    void endProgram() override
+    {
+        ++ends;
+        if (!endAllowed)
+            QFAIL("the printer test never ends the program");
+    }
 };
 
+// What a queue set to vorkasta-encoding=text receives: the receipt as it stands, in UTF-8.
 QByteArray printed(const QString& text)
 {
     return (text + QStringLiteral("\r\n")).toUtf8();
+}
+
+// What a raw queue receives by default: ESC/POS in PC857 (the bytes are checked one by one in
+// receiptInTheQueuesCodePage).
+QByteArray escposReceipt(const QString& text)
+{
+    return escpos::Receipt(text + QStringLiteral("\r\n"), escpos::Encoding::Cp857);
 }
 
 bool isTime(const QString& text)
@@ -82,8 +100,11 @@ private slots:
         QVERIFY(m_server->addRawQueue("bar", m_bar.port()));
         QVERIFY(m_server->addRawQueue("Arka", m_arka.port()));
         QVERIFY(m_server->addRawQueue("Red", m_red.port()));
+        QVERIFY(m_server->addRawQueue("Durdu", m_red.port()));
+        QVERIFY(m_server->disable("Durdu", "Kağıt değişiyor"));
         QVERIFY(m_server->reject("Red"));
         QVERIFY(m_server->setDefault("Mutfak_Şef"));
+        QVERIFY(m_server->setOption("Arka", "vorkasta-encoding-default", "text"));
     }
     void init()
     {
@@ -94,6 +115,8 @@ private slots:
         m_toolkit.messages.clear();
         m_toolkit.pumps = 0;
         m_toolkit.onPump = nullptr;
+        m_toolkit.ends = 0;
+        m_toolkit.endAllowed = false;
     }
     void cleanup()
     {
@@ -118,7 +141,7 @@ private slots:
         QVERIFY2(out.contains(QStringLiteral("Mutfak_Şef")) && out.contains(QStringLiteral("Arka")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("current: Mutfak_Şef\n")), qPrintable(out));
         QTRY_COMPARE_WITH_TIMEOUT(m_mutfak.jobs.size(), 1, 20000);
-        QCOMPARE(m_mutfak.jobs[0], QByteArray("merhaba\r\n"));
+        QCOMPARE(m_mutfak.jobs[0], QByteArray("\x1b@\x1bt\x0dmerhaba\r\n\n\n\n\n\x1dV\x01"));
         m_mutfak.jobs.clear();
     }
 
@@ -128,6 +151,7 @@ private slots:
     {
         m_folder->set("MUTFAK3", "Arka");
         auto w = shown();
+        QSignalSpy followed(w.get(), &anamenu::PrintFollowed);
         const int jobsBefore = m_server->jobCount();
         QTest::mouseClick(w->yazici[2], Qt::LeftButton);
         QCOMPARE(m_toolkit.messages, QStringList());
@@ -143,6 +167,12 @@ private slots:
         QCOMPARE(w->galib->text(), QStringLiteral("Arka SÜRE ") + time + QStringLiteral(" Ms"));
         QCOMPARE(w->BestTime, time.toDouble());
         QCOMPARE(m_toolkit.pumps, 3);
+        // Followed to its end: a printed receipt changes nothing shown.
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 1, 20000);
+        QCOMPARE(followed[0], (QVariantList{QStringLiteral("Arka"), true}));
+        QCOMPARE(m_toolkit.messages, QStringList());
+        QCOMPARE(w->testsonucu->item(0)->text(), QStringLiteral("Arka SÜRE ") + time);
+        QCOMPARE(w->galib->text(), QStringLiteral("Arka SÜRE ") + time + QStringLiteral(" Ms"));
 
         w->yazmametni->setPlainText(QStringLiteral("Çay  2\nŞekerli"));
         QTest::mouseClick(w->yazici[2], Qt::LeftButton);
@@ -162,8 +192,8 @@ private slots:
         QTest::mouseClick(w->yazici[1], Qt::LeftButton);
         QTest::mouseClick(w->yazici[6], Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_mutfak.jobs.size(), 2, 20000);
-        QCOMPARE(m_mutfak.jobs[0], printed(anamenu::SampleReceipt()));
-        QCOMPARE(m_mutfak.jobs[1], printed(anamenu::SampleReceipt()));
+        QCOMPARE(m_mutfak.jobs[0], escposReceipt(anamenu::SampleReceipt()));
+        QCOMPARE(m_mutfak.jobs[1], escposReceipt(anamenu::SampleReceipt()));
         QCOMPARE(received(), 2);
         QCOMPARE(w->testsonucu->count(), 2);
         QVERIFY(w->testsonucu->item(1)->text().startsWith(QStringLiteral("Mutfak_Şef SÜRE ")));
@@ -190,7 +220,7 @@ private slots:
         QCOMPARE(m_toolkit.messages, QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(m_arka.jobs.size() + m_bar.jobs.size(), 2, 20000);
         QCOMPARE(m_arka.jobs, QByteArrayList{printed("birinci")});
-        QCOMPARE(m_bar.jobs, QByteArrayList{printed("ikinci")});
+        QCOMPARE(m_bar.jobs, QByteArrayList{escposReceipt("ikinci")});
         QCOMPARE(w->testsonucu->count(), 2);
         QVERIFY(w->testsonucu->item(0)->text().startsWith(QStringLiteral("bar SÜRE ")));
         QVERIFY(w->testsonucu->item(1)->text().startsWith(QStringLiteral("Arka SÜRE ")));
@@ -230,9 +260,13 @@ private slots:
                                     << "Yazıcı Yok YAZICISI BULUNAMADI" << false;
         QTest::newRow("other letter case") << "arka"
                                            << "arka YAZICISI BULUNAMADI" << false;
+        // Nothing is submitted to a queue that would only hold the receipt.
         QTest::newRow("queue refuses jobs") << "Red"
-                                            << "Red YAZICISINA YAZDIRILAMADI\n"
+                                            << "Red YAZICISI DURDURULMUŞ\n"
                                             << true;
+        QTest::newRow("queue paused")
+            << "Durdu"
+            << "Durdu YAZICISI DURDURULMUŞ\nKağıt değişiyor; Yazıcı durdurulmuş" << false;
     }
     void failedTestIsNeverCounted()
     {
@@ -302,10 +336,12 @@ private slots:
         QVERIFY(other.addRawQueue("Geri", listener.port()));
         m_folder->set("MUTFAK1", "Geri");
         auto w = shown();
+        QSignalSpy followed(w.get(), &anamenu::PrintFollowed);
 
         QTest::mouseClick(w->yazici[0], Qt::LeftButton);
         QCOMPARE(m_toolkit.messages, QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(listener.jobs.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 1, 20000); // its job done before the server stops
         const double best = w->BestTime;
 
         other.stop();
@@ -323,10 +359,260 @@ private slots:
         QTest::mouseClick(w->yazici[0], Qt::LeftButton);
         QCOMPARE(m_toolkit.messages.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(listener.jobs.size(), 2, 20000);
-        QCOMPARE(listener.jobs[1], printed("yeniden"));
+        QCOMPARE(listener.jobs[1], escposReceipt("yeniden"));
         QCOMPARE(w->testsonucu->count(), 3);
         QVERIFY(w->testsonucu->item(2)->text().startsWith(QStringLiteral("Geri SÜRE ")));
         QCOMPARE(received(), 0);
+    }
+
+    // A print server that takes connections and answers nothing (stopped, or far away): each
+    // request ends after its limit, and meanwhile the window repaints and takes TEMİZLE and KAPAT.
+    void hungServerKeepsTheWindowAnswering()
+    {
+        PrinterListener listener;
+        CupsServer other;
+        QVERIFY2(other.error().isEmpty(), qPrintable(other.error()));
+        QVERIFY(other.addRawQueue("Kasa", listener.port()));
+        CupsPrinting printing(std::chrono::milliseconds(1500));
+        Platform platform{.toolkit = &m_toolkit, .printing = &printing};
+        m_folder->set("MUTFAK1", "Kasa");
+        anamenu w(platform);
+        w.show();
+        w.a->setText("77");
+        w.RecordResult("ONCEKI");
+
+        int paints = 0;
+        struct PaintCounter : QObject
+        {
+            int& n;
+            explicit PaintCounter(int& count) : n(count) {}
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                n += e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter(paints);
+        w.installEventFilter(&counter);
+
+        bool inClick = false;
+        int paintsDuring = -1, listDuring = -1;
+        QTimer::singleShot(300, &w, [&] {
+            if (!inClick)
+                return;
+            paints = 0;
+            w.repaint();
+            paintsDuring = paints;
+            QTest::mouseClick(w.temizle, Qt::LeftButton);
+            listDuring = w.testsonucu->count();
+            m_toolkit.endAllowed = true;
+            QTest::mouseClick(w.vkCommand1, Qt::LeftButton);
+        });
+        {
+            PausedServer paused(other); // woken after a minute at most, should the click block
+            inClick = true;
+            QTest::mouseClick(w.yazici[0], Qt::LeftButton);
+            inClick = false;
+        }
+        QVERIFY2(paintsDuring > 0, "the window did not repaint while CUPS was asked");
+        QCOMPARE(listDuring, 0); // TEMİZLE took effect during the wait
+        QCOMPARE(m_toolkit.ends, 1);
+        QCOMPARE(m_toolkit.messages.size(), 1);
+        QVERIFY2(m_toolkit.messages[0].startsWith("Kasa ") &&
+                     m_toolkit.messages[0].endsWith("\nYazdırma sunucusu (CUPS) yanıt vermiyor"),
+                 qPrintable(m_toolkit.messages[0]));
+        QCOMPARE(w.testsonucu->count(), 1);
+        QCOMPARE(w.testsonucu->item(0)->text(), QStringLiteral("Kasa HATA"));
+        QCOMPARE(w.BestTime, anamenu::NoBestTime);
+    }
+
+    // The server stops answering between printing and the end of the document: the hand-off
+    // fails after its limit, and the job left behind is cancelled once the server is back.
+    void serverHangsBeforeTheEndOfTheDocument()
+    {
+        PrinterListener listener;
+        CupsServer other;
+        QVERIFY2(other.error().isEmpty(), qPrintable(other.error()));
+        QVERIFY(other.addRawQueue("Kasa", listener.port()));
+        CupsPrinting printing(std::chrono::milliseconds(1500));
+        Platform platform{.toolkit = &m_toolkit, .printing = &printing};
+        m_folder->set("MUTFAK1", "Kasa");
+        anamenu w(platform);
+        w.show();
+        std::unique_ptr<PausedServer> paused;
+        m_toolkit.onPump = [&](int n) {
+            if (n == 2)
+                paused = std::make_unique<PausedServer>(other);
+        };
+        QTest::mouseClick(w.yazici[0], Qt::LeftButton);
+        paused.reset();
+        QCOMPARE(m_toolkit.messages,
+                 QStringList{"Kasa YAZICISINA YAZDIRILAMADI\nYazdırma sunucusu (CUPS) yanıt vermiyor"});
+        QCOMPARE(w.testsonucu->item(0)->text(), QStringLiteral("Kasa HATA"));
+        QCOMPARE(w.BestTime, anamenu::NoBestTime);
+        QTRY_COMPARE_WITH_TIMEOUT(other.jobCount(QStringLiteral("not-completed")), 0, 20000);
+        QTest::qWait(500);
+        QCOMPARE(listener.jobs.size(), 0);
+    }
+
+    // A raw queue gets ESC/POS: initialise, code page, the text in it with CR LF, feeds, a
+    // partial cut. The queue's vorkasta-encoding option picks another page, UTF-8 or plain text.
+    void receiptInTheQueuesCodePage_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray end("\r\n\r\n\n\n\n\n\x1dV\x01", 11);
+        QTest::newRow("unset: PC857") << ""
+                                      << QByteArray("\x1b@\x1bt\x0d"
+                                                    "a \x9e\x9f\x9a\x81\x98\x8d\x80\x87\x99\x94\xa6\xa7 ?") +
+                                             end;
+        QTest::newRow("cp857") << "cp857"
+                               << QByteArray("\x1b@\x1bt\x0d"
+                                             "a \x9e\x9f\x9a\x81\x98\x8d\x80\x87\x99\x94\xa6\xa7 ?") +
+                                      end;
+        QTest::newRow("cp1254") << "cp1254"
+                                << QByteArray("\x1b@\x1bt\x30"
+                                              "a \xde\xfe\xdc\xfc\xdd\xfd\xc7\xe7\xd6\xf6\xd0\xf0 \x80") +
+                                       end;
+        QTest::newRow("utf-8") << "utf-8" << QByteArray("\x1b@a ŞşÜüİıÇçÖöĞğ €") + end;
+        QTest::newRow("text") << "text" << QByteArray("a ŞşÜüİıÇçÖöĞğ €\r\n\r\n");
+    }
+    void receiptInTheQueuesCodePage()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(QByteArray, bytes);
+        PrinterListener listener;
+        QVERIFY(m_server->addRawQueue("Kod_Şayfa", listener.port()));
+        if (!encoding.isEmpty())
+            QVERIFY(m_server->setOption("Kod_Şayfa", "vorkasta-encoding-default", encoding));
+        const QueueState q = m_printing->queueState("Kod_Şayfa");
+        QVERIFY(q.ok && q.found && q.raw);
+        QCOMPARE(q.encoding, encoding);
+        m_folder->set("MUTFAK1", "Kod_Şayfa");
+        auto w = shown();
+        QSignalSpy followed(w.get(), &anamenu::PrintFollowed);
+        w->yazmametni->setPlainText(QStringLiteral("a ŞşÜüİıÇçÖöĞğ €\n"));
+        QTest::mouseClick(w->yazici[0], Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.jobs.size(), 1, 20000);
+        QCOMPARE(listener.jobs[0], bytes);
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 1, 20000);
+        QCOMPARE(followed[0][1].toBool(), true);
+        QCOMPARE(m_toolkit.messages, QStringList());
+        QVERIFY(m_server->run("lpadmin", {"-x", "Kod_Şayfa"}));
+    }
+
+    // The queue's state as the server tells it, for a raw queue, a driver queue, a paused one,
+    // one that refuses jobs, one that does not exist, and with no server at all.
+    void queueStateAsTheServerTellsIt()
+    {
+        QVERIFY(m_server->addDriverQueue("Surucu", m_red.port()));
+        const QueueState raw = m_printing->queueState("bar");
+        QVERIFY(raw.ok && raw.found && raw.raw && raw.accepting);
+        QCOMPARE(raw.state, 3);
+        QVERIFY(raw.encoding.isEmpty());
+        const QueueState driver = m_printing->queueState("Surucu");
+        QVERIFY(driver.ok && driver.found && !driver.raw);
+        const QueueState paused = m_printing->queueState("Durdu");
+        QCOMPARE(paused.state, 5);
+        QVERIFY(paused.reasons.contains("paused"));
+        QCOMPARE(paused.message, QStringLiteral("Kağıt değişiyor"));
+        QVERIFY(!m_printing->queueState("Red").accepting);
+        const QueueState missing = m_printing->queueState("Yok Böyle");
+        QVERIFY(missing.ok && !missing.found);
+        CupsServer::useNoServer();
+        const QueueState none = m_printing->queueState("bar");
+        m_server->use();
+        QVERIFY(!none.ok);
+        QVERIFY(none.reason.startsWith("Yazdırma sunucusuna (CUPS) ulaşılamadı: "));
+        QVERIFY(m_server->run("lpadmin", {"-x", "Surucu"}));
+    }
+
+    // Printers that are switched off take the hand-off but never print. Each test is followed
+    // on its own; when its limit passes its line becomes HATA, its message names it, and the
+    // best result goes back to the one that still stands. The job is cancelled.
+    void jobsThatNeverPrintAreWithdrawn()
+    {
+        DeadPort off;
+        QVERIFY(off.port() != 0);
+        QVERIFY(m_server->addRawQueue("Kapalı_Yazıcı", off.port()));
+        QVERIFY(m_server->addRawQueue("Fişçi", off.port()));
+        m_folder->set("MUTFAK1", "Kapalı_Yazıcı");
+        m_folder->set("MUTFAK2", "Arka");
+        m_folder->set("MUTFAK3", "Fişçi");
+        auto w = shown();
+        w->PrintFollowLimit = std::chrono::milliseconds(3000);
+        QSignalSpy followed(w.get(), &anamenu::PrintFollowed);
+        w->a->setText("999999");
+        w->RecordResult("ONCEKI");
+
+        QTest::mouseClick(w->yazici[0], Qt::LeftButton);
+        const QString offTime = w->a->text();
+        QCOMPARE(w->galib->text(), QStringLiteral("Kapalı_Yazıcı SÜRE ") + offTime + QStringLiteral(" Ms"));
+        QTest::mouseClick(w->yazici[1], Qt::LeftButton);
+        const QString arkaLine = w->testsonucu->item(2)->text();
+        QTest::mouseClick(w->yazici[2], Qt::LeftButton);
+        QCOMPARE(w->testsonucu->count(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 3, 30000);
+
+        QCOMPARE(m_toolkit.messages.size(), 2);
+        for (const QString& name : {QStringLiteral("Kapalı_Yazıcı"), QStringLiteral("Fişçi")}) {
+            const QString head = name + QStringLiteral(" YAZICISI FİŞİ BASAMADI\nFiş 3 saniyede basılmadı");
+            const auto it = std::find_if(m_toolkit.messages.begin(), m_toolkit.messages.end(),
+                                         [&](const QString& m) { return m.startsWith(head); });
+            QVERIFY2(it != m_toolkit.messages.end(), qPrintable(m_toolkit.messages.join(" | ")));
+        }
+        QCOMPARE(w->testsonucu->item(0)->text(), QStringLiteral("ONCEKI SÜRE 999999"));
+        QCOMPARE(w->testsonucu->item(1)->text(), QStringLiteral("Kapalı_Yazıcı HATA"));
+        QCOMPARE(w->testsonucu->item(2)->text(), arkaLine);
+        QCOMPARE(w->testsonucu->item(3)->text(), QStringLiteral("Fişçi HATA"));
+        // The best that stands: Arka's, unless the withdrawn ones were all that beat ONCEKI.
+        QCOMPARE(w->galib->text(), arkaLine + QStringLiteral(" Ms"));
+        QCOMPARE(w->BestTime, arkaLine.section(' ', -1).toDouble());
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->jobCount(QStringLiteral("not-completed")), 0, 20000);
+
+        // With every printer's result withdrawn, the best is what stood before them.
+        w->temizle->click();
+        w->a->setText("500000");
+        w->RecordResult("ONCEKI");
+        QTest::mouseClick(w->yazici[0], Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 4, 30000);
+        QCOMPARE(w->galib->text(), QStringLiteral("ONCEKI SÜRE 500000 Ms"));
+        QCOMPARE(w->BestTime, 500000.0);
+        QVERIFY(m_server->run("lpadmin", {"-x", "Kapalı_Yazıcı"}));
+        QVERIFY(m_server->run("lpadmin", {"-x", "Fişçi"}));
+        m_arka.jobs.clear();
+    }
+
+    // While followed, the job is cancelled (cancel), or the print server stops: the follow-up
+    // fails at once with the reason, long before its limit.
+    void followedJobEndsOtherwise()
+    {
+        DeadPort off;
+        CupsServer other;
+        QVERIFY2(other.error().isEmpty(), qPrintable(other.error()));
+        QVERIFY(other.addRawQueue("Mutfak", off.port()));
+        m_folder->set("MUTFAK1", "Mutfak");
+        auto w = shown();
+        QSignalSpy followed(w.get(), &anamenu::PrintFollowed);
+
+        QTest::mouseClick(w->yazici[0], Qt::LeftButton);
+        QVERIFY(w->testsonucu->item(0)->text().startsWith("Mutfak SÜRE "));
+        QVERIFY(other.run("cancel", {"-a", "Mutfak"}));
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 1, 15000);
+        QCOMPARE(m_toolkit.messages.size(), 1);
+        QVERIFY2(m_toolkit.messages[0].startsWith("Mutfak YAZICISI FİŞİ BASAMADI\nİş iptal edildi"),
+                 qPrintable(m_toolkit.messages[0]));
+        QCOMPARE(w->testsonucu->item(0)->text(), QStringLiteral("Mutfak HATA"));
+
+        QTest::mouseClick(w->yazici[0], Qt::LeftButton);
+        QVERIFY(w->testsonucu->item(1)->text().startsWith("Mutfak SÜRE "));
+        other.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 2, 15000);
+        QCOMPARE(m_toolkit.messages.size(), 2);
+        QVERIFY2(m_toolkit.messages[1].startsWith(
+                     "Mutfak YAZICISI FİŞİ BASAMADI\nYazdırma sunucusuna (CUPS) ulaşılamadı: "),
+                 qPrintable(m_toolkit.messages[1]));
+        QCOMPARE(w->testsonucu->item(1)->text(), QStringLiteral("Mutfak HATA"));
+        QCOMPARE(w->BestTime, anamenu::NoBestTime);
     }
 
     void noServerAnswering()

@@ -505,6 +505,33 @@ private slots:
         QCOMPARE(m_toolkit.endCount, 1);
         QCOMPARE(m_folder->bytes(), before);
     }
+
+    // A server that stops answering is no server: after the request's limit, the same message
+    // and end. Meanwhile the dialog is up and answers.
+    void hungServerEndsTheProgram()
+    {
+        CupsServer other;
+        QVERIFY2(other.error().isEmpty(), qPrintable(other.error()));
+        CupsPrinting printing(std::chrono::milliseconds(1500));
+        Platform platform{.toolkit = &m_toolkit, .printing = &printing};
+        anamenu w(platform);
+        w.show();
+        QString typedDuringWait;
+        QTimer user;
+        connect(&user, &QTimer::timeout, &w, [&] {
+            auto* d = qobject_cast<yaziciayar*>(QApplication::activeModalWidget());
+            if (!d || !m_toolkit.messages.isEmpty() || !typedDuringWait.isEmpty())
+                return;
+            QTest::keyClicks(d->mutfakip1, "10.0.0.5");
+            typedDuringWait = d->mutfakip1->text();
+        });
+        user.start(100);
+        PausedServer paused(other);
+        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        QCOMPARE(typedDuringWait, QStringLiteral("10.0.0.5"));
+        QCOMPARE(m_toolkit.messages, QStringList{"Bilgisayarınızda yazıcı yok.Lütfen yazıcı ekleyin "});
+        QCOMPARE(m_toolkit.endCount, 1);
+    }
 };
 
 QTEST_MAIN(tst_yaziciayar)

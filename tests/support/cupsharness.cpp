@@ -7,10 +7,14 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
 #include <cups/cups.h>
+#include <netinet/in.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,6 +153,7 @@ void CupsServer::stop()
         return;
     const qint64 pid = m_cupsd->processId();
     ::kill(pid_t(pid), SIGTERM);
+    ::kill(pid_t(pid), SIGCONT); // a paused server ends only once it runs again
     if (!m_cupsd->waitForFinished(15000)) {
         ::kill(pid_t(pid), SIGKILL);
         m_cupsd->waitForFinished(5000);
@@ -176,6 +181,12 @@ bool CupsServer::addRawQueue(const QString& name, quint16 port)
                {"-p", name, "-v", QStringLiteral("socket://127.0.0.1:%1").arg(port), "-m", "raw", "-E"});
 }
 
+bool CupsServer::addDriverQueue(const QString& name, quint16 port)
+{
+    return run("lpadmin", {"-p", name, "-v", QStringLiteral("socket://127.0.0.1:%1").arg(port), "-m",
+                           "drv:///sample.drv/epson9.ppd", "-E"});
+}
+
 bool CupsServer::setDefault(const QString& name)
 {
     return run("lpadmin", {"-d", name});
@@ -186,14 +197,42 @@ bool CupsServer::reject(const QString& name)
     return run("cupsreject", {name});
 }
 
-int CupsServer::jobCount() const
+bool CupsServer::disable(const QString& name, const QString& reason)
+{
+    return run("cupsdisable", reason.isEmpty() ? QStringList{name} : QStringList{"-r", reason, name});
+}
+
+bool CupsServer::setOption(const QString& name, const QString& key, const QString& value)
+{
+    return run("lpadmin", {"-p", name, "-o", key + QLatin1Char('=') + value});
+}
+
+bool CupsServer::cancel(int job)
+{
+    return run("cancel", {QString::number(job)});
+}
+
+void CupsServer::pause()
+{
+    if (m_cupsd && m_cupsd->state() != QProcess::NotRunning)
+        ::kill(pid_t(m_cupsd->processId()), SIGSTOP);
+}
+
+void CupsServer::resume()
+{
+    if (m_cupsd && m_cupsd->state() != QProcess::NotRunning)
+        ::kill(pid_t(m_cupsd->processId()), SIGCONT);
+}
+
+int CupsServer::jobCount(const QString& which) const
 {
     cups_job_t* jobs = nullptr;
     http_t* http = httpConnect2(QFile::encodeName(socketPath()).constData(), ippPort(), nullptr, AF_UNSPEC,
                                 HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
     if (!http)
         return -1;
-    const int n = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    const int n = cupsGetJobs2(http, &jobs, nullptr, 0,
+                               which == QLatin1String("all") ? CUPS_WHICHJOBS_ALL : CUPS_WHICHJOBS_ACTIVE);
     cupsFreeJobs(n, jobs);
     httpClose(http);
     return n;
@@ -213,4 +252,42 @@ PrinterListener::PrinterListener()
             });
         }
     });
+}
+
+PausedServer::PausedServer(CupsServer& server, std::chrono::seconds wakeAfter) : m_server(server)
+{
+    m_server.pause();
+    m_waker = std::thread([this, wakeAfter] {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, wakeAfter, [this] { return m_over; });
+        m_server.resume();
+    });
+}
+
+PausedServer::~PausedServer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_over = true;
+    }
+    m_wake.notify_all();
+    m_waker.join();
+}
+
+DeadPort::DeadPort()
+{
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        m_port = ntohs(a.sin_port);
+}
+
+DeadPort::~DeadPort()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }

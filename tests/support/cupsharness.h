@@ -5,7 +5,11 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class QProcess;
 
@@ -29,10 +33,21 @@ public:
 
     // A raw queue whose bytes go unchanged to a listener on 127.0.0.1:port.
     bool addRawQueue(const QString& name, quint16 port);
+    // A queue with a driver (CUPS's sample Epson 9-pin), on the same kind of device.
+    bool addDriverQueue(const QString& name, quint16 port);
     bool setDefault(const QString& name);
     bool reject(const QString& name);
-    // Every job the server knows of, finished or not.
-    int jobCount() const;
+    // Pauses the queue (cupsdisable): jobs wait, the printer is "stopped".
+    bool disable(const QString& name, const QString& reason = {});
+    // Sets an option of the queue (lpadmin -o key=value; a default is "name-default=value").
+    bool setOption(const QString& name, const QString& key, const QString& value);
+    // Cancels a job (cancel).
+    bool cancel(int job);
+    // Every job the server knows of, finished or not; "not-completed" for those still waiting.
+    int jobCount(const QString& which = QStringLiteral("all")) const;
+
+    // Runs a CUPS tool against this server; false (with its output as a warning) when it fails.
+    bool run(const QString& tool, const QStringList& args);
 
     // Stops the server now (by its pid); later calls to it fail as with no server at all.
     void stop();
@@ -40,15 +55,48 @@ public:
     // error() says why) when it does not answer.
     bool start();
 
+    // Freezes the server (SIGSTOP) as a hung or far-away one: it takes connections and answers
+    // nothing until resume().
+    void pause();
+    void resume();
+
     // Points libcups at a socket where no CUPS server listens.
     static void useNoServer();
 
 private:
-    bool run(const QString& tool, const QStringList& args);
-
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_cupsd;
     QString m_error;
+};
+
+// Holds a server paused (SIGSTOP) for its lifetime, and wakes it after `wakeAfter` at the latest,
+// so that code which blocks on a hung server lets its test end, and fail, instead of hanging.
+class PausedServer
+{
+public:
+    explicit PausedServer(CupsServer& server, std::chrono::seconds wakeAfter = std::chrono::seconds(60));
+    ~PausedServer();
+
+private:
+    CupsServer& m_server;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_over = false;
+    std::thread m_waker;
+};
+
+// A port on 127.0.0.1 where nothing listens: a printer switched off or unplugged. The port stays
+// taken (bound, never listening) for the object's lifetime, so no one else gets it.
+class DeadPort
+{
+public:
+    DeadPort();
+    ~DeadPort();
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
 };
 
 // A receipt printer on a loopback port: keeps the bytes of each connection, one job each.

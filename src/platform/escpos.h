@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// What a receipt printer's queue is sent: plain text for CUPS to render, or ESC/POS for a
+// receipt printer that takes the bytes as they come.
+namespace escpos {
+
+enum class Encoding
+{
+    Text,   // text/plain in UTF-8, for CUPS to render (driver queues)
+    Cp857,  // ESC/POS, code page PC857 (ESC t 13): the Turkish page nearly every printer has
+    Cp1254, // ESC/POS, code page WPC1254 (ESC t 48)
+    Utf8,   // ESC/POS, the text in UTF-8 for printers set to take it
+};
+
+// The encoding a queue's vorkasta-encoding option names ("cp857", "cp1254", "utf-8", "text",
+// any letter case); nothing for an empty or unknown value.
+std::optional<Encoding> EncodingNamed(const QString& option);
+
+// The receipt for an ESC/POS printer: initialise, select the code page, the text in it (a
+// character the page lacks prints as "?"), a few line feeds and a partial cut.
+QByteArray Receipt(const QString& text, Encoding encoding);
+
+// The PC857 byte of a character, or nothing when the code page lacks it.
+std::optional<char> ToCp857(QChar c);
+
+} // namespace escpos
