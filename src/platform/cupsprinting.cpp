@@ -177,3 +177,152 @@ void CupsPrinting::discard(const Document& doc)
     cups().httpClose(doc.http);
     cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, doc.printer.constData(), doc.job, 0);
 }
+
+// ---- Queue state and raw jobs for the headless checks -------------------------------------------
+// Self-contained: its own handful of libcups functions, resolved from the same library, and a
+// connection of its own per call, so it may run on any thread.
+
+namespace {
+
+#define CUPS_IPP_FUNCTIONS(X)                                                                                \
+    X(cupsDoRequest)                                                                                         \
+    X(httpAssembleURIf)                                                                                      \
+    X(ippAddString)                                                                                          \
+    X(ippAddStrings)                                                                                         \
+    X(ippDelete)                                                                                             \
+    X(ippFindAttribute)                                                                                      \
+    X(ippGetBoolean)                                                                                         \
+    X(ippGetCount)                                                                                           \
+    X(ippGetInteger)                                                                                         \
+    X(ippGetStatusCode)                                                                                      \
+    X(ippGetString)                                                                                          \
+    X(ippNewRequest)
+
+struct LibcupsIpp
+{
+#define VORKASTA_CUPS_POINTER(name) decltype(&::name) name = nullptr;
+    CUPS_IPP_FUNCTIONS(VORKASTA_CUPS_POINTER)
+#undef VORKASTA_CUPS_POINTER
+    QString error;
+
+    LibcupsIpp()
+    {
+        if (!cups().error.isEmpty()) {
+            error = cups().error;
+            return;
+        }
+        void* lib = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            error = QStringLiteral("CUPS kitaplığı yüklenemedi: ") + QString::fromLocal8Bit(::dlerror());
+            return;
+        }
+#define VORKASTA_CUPS_RESOLVE(name)                                                                          \
+    name = reinterpret_cast<decltype(&::name)>(::dlsym(lib, #name));                                         \
+    if (!name) {                                                                                             \
+        error = QStringLiteral("CUPS kitaplığında eksik işlev: " #name);                                     \
+        return;                                                                                              \
+    }
+        CUPS_IPP_FUNCTIONS(VORKASTA_CUPS_RESOLVE)
+#undef VORKASTA_CUPS_RESOLVE
+    }
+};
+
+const LibcupsIpp& cupsIpp()
+{
+    static const LibcupsIpp lib;
+    return lib;
+}
+
+http_t* connectToServer()
+{
+    return cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(),
+                               1, 10000, nullptr);
+}
+
+QString unreachableServer()
+{
+    return QStringLiteral("Yazdırma sunucusuna (CUPS) ulaşılamadı: ") + lastReason();
+}
+
+} // namespace
+
+QueueState CupsPrinting::queueState(const QString& name)
+{
+    QueueState q;
+    const LibcupsIpp& ipp = cupsIpp();
+    if (!ipp.error.isEmpty()) {
+        q.reason = ipp.error;
+        return q;
+    }
+    http_t* http = connectToServer();
+    if (!http) {
+        q.reason = unreachableServer();
+        return q;
+    }
+    char uri[1024];
+    ipp.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                         name.toUtf8().constData());
+    ipp_t* request = ipp.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ipp.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char* const wanted[] = {"printer-state",          "printer-is-accepting-jobs",
+                                         "printer-state-reasons",  "printer-state-message",
+                                         "printer-make-and-model", "vorkasta-encoding-default"};
+    ipp.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      int(std::size(wanted)), nullptr, wanted);
+    ipp_t* response = ipp.cupsDoRequest(http, request, "/");
+    const ipp_status_t status = response ? ipp.ippGetStatusCode(response) : cups().cupsLastError();
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+        q.ok = true;
+    } else if (!response || failed(status)) {
+        q.reason = response ? lastReason() : unreachableServer();
+    } else {
+        q.ok = q.found = true;
+        if (ipp_attribute_t* a = ipp.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+            q.state = ipp.ippGetInteger(a, 0);
+        if (ipp_attribute_t* a = ipp.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+            q.accepting = ipp.ippGetBoolean(a, 0) != 0;
+        if (ipp_attribute_t* a = ipp.ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
+            for (int i = 0; i < ipp.ippGetCount(a); ++i)
+                if (const QString r = QString::fromUtf8(ipp.ippGetString(a, i, nullptr)); r != QLatin1String("none"))
+                    q.reasons << r;
+        if (ipp_attribute_t* a = ipp.ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+            q.message = QString::fromUtf8(ipp.ippGetString(a, 0, nullptr));
+        if (ipp_attribute_t* a = ipp.ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT))
+            q.raw = QString::fromUtf8(ipp.ippGetString(a, 0, nullptr)) == QLatin1String("Local Raw Printer");
+        if (ipp_attribute_t* a = ipp.ippFindAttribute(response, "vorkasta-encoding-default", IPP_TAG_ZERO))
+            q.encoding = QString::fromUtf8(ipp.ippGetString(a, 0, nullptr));
+    }
+    if (response)
+        ipp.ippDelete(response);
+    cups().httpClose(http);
+    return q;
+}
+
+PrintResult CupsPrinting::sendRaw(const QString& queue, const QByteArray& bytes)
+{
+    if (!cups().error.isEmpty())
+        return {false, cups().error};
+    http_t* http = connectToServer();
+    if (!http)
+        return {false, unreachableServer()};
+    const QByteArray printer = queue.toUtf8();
+    const int job = cups().cupsCreateJob(http, printer.constData(), "TEST PROGRAMI", 0, nullptr);
+    PrintResult result{true, {}};
+    if (job == 0) {
+        result = {false, lastReason()};
+    } else if (cups().cupsStartDocument(http, printer.constData(), job, "ham", CUPS_FORMAT_RAW, 1) !=
+                   HTTP_STATUS_CONTINUE ||
+               cups().cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE ||
+               failed(cups().cupsFinishDocument(http, printer.constData()))) {
+        result = {false, lastReason()};
+        // That connection is mid-request: cancel the unfinished job over a new one.
+        cups().httpClose(http);
+        http = connectToServer();
+        if (http)
+            cups().cupsCancelJob2(http, printer.constData(), job, 0);
+    }
+    if (http)
+        cups().httpClose(http);
+    return result;
+}
+// ---- end of queue state and raw jobs ------------------------------------------------------------

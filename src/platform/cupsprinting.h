@@ -22,6 +22,8 @@ public:
     void setCurrentPrinter(const QString& name) override;
     PrintResult printText(const QString& text) override;
     PrintResult endDocument() override;
+    QueueState queueState(const QString& name) override;
+    PrintResult sendRaw(const QString& queue, const QByteArray& bytes) override;
 
 private:
     struct Document

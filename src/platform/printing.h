@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,20 @@ struct PrintResult
     bool ok = false;
     QString reason;
     explicit operator bool() const { return ok; }
+};
+
+// A queue's state as the print server reports it.
+struct QueueState
+{
+    bool ok = false;        // false: the print server could not be asked (reason says why)
+    bool found = false;     // the queue exists
+    int state = 0;          // IPP printer-state: 3 idle, 4 processing, 5 stopped
+    bool accepting = false; // printer-is-accepting-jobs
+    QStringList reasons;    // printer-state-reasons without "none"
+    QString message;        // printer-state-message
+    bool raw = false;       // no driver: bytes go to the device unchanged
+    QString encoding;       // the queue's vorkasta-encoding option, empty when unset
+    QString reason;         // Turkish, when !ok
 };
 
 struct PrinterList
@@ -37,4 +52,11 @@ public:
     // Hands the document opened last, and not yet ended, to the printer's queue. Documents end in
     // the reverse order of their opening, as tests started from another test's pump do.
     virtual PrintResult endDocument() = 0;
+
+    // Asks the print server about one queue; prints nothing.
+    virtual QueueState queueState(const QString& name) = 0;
+
+    // Sends the bytes as one raw job (no filter) to the named queue, whatever the current
+    // printer is: the cash drawer's pulse goes through the receipt printer this way.
+    virtual PrintResult sendRaw(const QString& queue, const QByteArray& bytes) = 0;
 };
