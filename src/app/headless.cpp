@@ -184,14 +184,14 @@ int RunHeadless(int argc, char* argv[])
     else
         report.devices = run->run(settings);
 
-    int status = report.status();
+    const int status = report.status();
     write(stdout, options.json ? check::FormatJson(report) : check::FormatTable(report));
     if (!options.prometheusFile.isEmpty()) {
         if (const auto failed = check::WriteFileAtomically(options.prometheusFile,
                                                            check::FormatPrometheus(report).toUtf8())) {
+            // The check itself ran and its status stands; whoever reads the file sees its age.
             write(stderr,
                   QStringLiteral("vorkasta: Prometheus dosyası yazılamadı: ") + *failed + QLatin1Char('\n'));
-            status = check::Unknown;
         }
     }
     // A print server call cut short by the time limit may block for long: the results are out,

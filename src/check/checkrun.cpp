@@ -350,6 +350,15 @@ void CheckRun::startPing(int index, int slot, const QString& address)
         QTimer::singleShot(0, this, [this, &p] { finishPing(p); });
 }
 
+// Called from the notifier's own signal: it is switched off here and deleted with the run.
+void CheckRun::stopWatching(Ping& p)
+{
+    if (p.notifier)
+        p.notifier->setEnabled(false);
+    if (p.poll)
+        p.poll->stop();
+}
+
 void CheckRun::pingOutput(Ping& p)
 {
     if (!p.command)
@@ -370,8 +379,7 @@ void CheckRun::pingOutput(Ping& p)
 void CheckRun::pingEnded(Ping& p)
 {
     p.ms = p.timer.elapsed();
-    p.notifier.reset();
-    p.poll.reset();
+    stopWatching(p);
     p.command.reset(); // closes the pipe and reaps the child
     p.found = p.output.contains("TTL");
     finishPing(p);
@@ -428,8 +436,7 @@ void CheckRun::timeUp()
         if (p->command) {
             // The ping would go on for seconds unread: end it, and let the pipe close reap it.
             ::kill(pid_t(p->command->pid()), SIGTERM);
-            p->notifier.reset();
-            p->poll.reset();
+            stopWatching(*p);
             p->command.reset();
         }
         p->probe.reset();

@@ -75,6 +75,7 @@ private:
     void startPing(int index, int slot, const QString& address);
     void pingOutput(Ping& ping);
     void pingEnded(Ping& ping);
+    void stopWatching(Ping& ping);
     void finishPing(Ping& ping);
     void timeUp();
 

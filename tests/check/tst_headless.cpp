@@ -333,6 +333,14 @@ private slots:
         QCOMPARE(QDir(m_scratch->path()).entryList(QDir::Files),
                  QStringList{"till.prom"}); // nothing half-written
 
+        // A file that cannot be written is said, and the check's own status stands.
+        const Outcome unwritable =
+            till.run({"--check", "--only", "printers", "--prometheus", till.path() + "/no/x.prom"},
+                     environment(printers.port()));
+        QCOMPARE(unwritable.exit, 2);
+        QVERIFY2(unwritable.err.startsWith("vorkasta: Prometheus dosyası yazılamadı: "),
+                 unwritable.err.constData());
+
         const Outcome table =
             till.run({"--check", "--only", "printers,network,display"}, environment(printers.port()));
         QCOMPARE(table.exit, 2);
