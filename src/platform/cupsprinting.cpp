@@ -235,8 +235,8 @@ const LibcupsIpp& cupsIpp()
 
 http_t* connectToServer()
 {
-    return cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(),
-                               1, 10000, nullptr);
+    return cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC,
+                               cups().cupsEncryption(), 1, 10000, nullptr);
 }
 
 QString unreachableServer()
@@ -283,7 +283,8 @@ QueueState CupsPrinting::queueState(const QString& name)
             q.accepting = ipp.ippGetBoolean(a, 0) != 0;
         if (ipp_attribute_t* a = ipp.ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
             for (int i = 0; i < ipp.ippGetCount(a); ++i)
-                if (const QString r = QString::fromUtf8(ipp.ippGetString(a, i, nullptr)); r != QLatin1String("none"))
+                if (const QString r = QString::fromUtf8(ipp.ippGetString(a, i, nullptr));
+                    r != QLatin1String("none"))
                     q.reasons << r;
         if (ipp_attribute_t* a = ipp.ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
             q.message = QString::fromUtf8(ipp.ippGetString(a, 0, nullptr));
@@ -312,7 +313,8 @@ PrintResult CupsPrinting::sendRaw(const QString& queue, const QByteArray& bytes)
         result = {false, lastReason()};
     } else if (cups().cupsStartDocument(http, printer.constData(), job, "ham", CUPS_FORMAT_RAW, 1) !=
                    HTTP_STATUS_CONTINUE ||
-               cups().cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE ||
+               cups().cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size())) !=
+                   HTTP_STATUS_CONTINUE ||
                failed(cups().cupsFinishDocument(http, printer.constData()))) {
         result = {false, lastReason()};
         // That connection is mid-request: cancel the unfinished job over a new one.
