@@ -1,17 +1,13 @@
 #include "app/consoleapp.h"
+#include "app/headless.h"
 #include "console/anamenu.h"
 
 #include <QApplication>
-#include <cstdio>
-#include <cstring>
 
 int main(int argc, char* argv[])
 {
-    // Answered before Qt starts, so it needs no display.
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("vorkasta " VORKASTA_VERSION);
-        return 0;
-    }
+    if (WantsHeadless(argc, argv))
+        return RunHeadless(argc, argv);
     QApplication app(argc, argv);
     ConsoleApp console;
     console.window().show();

@@ -564,3 +564,37 @@ void CupsPrinting::cancelJob(const QString& printer, int job)
             cancelOn(c->http, name, job);
     }).detach();
 }
+
+PrintResult CupsPrinting::sendRaw(const QString& queue, const QByteArray& bytes)
+{
+    if (!cups().error.isEmpty())
+        return {false, cups().error};
+    const auto limit = m_limit;
+    const QByteArray printer = queue.toUtf8();
+    const auto sent = runBounded<QString>(
+        [limit, printer, bytes] {
+            auto c = connectToServer(limit);
+            if (!c->http)
+                return c->failure;
+            const int job = cups().cupsCreateJob(c->http, printer.constData(), "TEST PROGRAMI", 0, nullptr);
+            if (job == 0 || c->timedOut)
+                return c->reason();
+            if (cups().cupsStartDocument(c->http, printer.constData(), job, "ham", CUPS_FORMAT_RAW, 1) !=
+                    HTTP_STATUS_CONTINUE ||
+                cups().cupsWriteRequestData(c->http, bytes.constData(), size_t(bytes.size())) !=
+                    HTTP_STATUS_CONTINUE ||
+                failed(cups().cupsFinishDocument(c->http, printer.constData())) || c->timedOut) {
+                const QString why = c->reason();
+                // That connection is mid-request: the unfinished job is cancelled over a new one.
+                cancelDocument(std::move(c), printer, job, limit);
+                return why;
+            }
+            return QString();
+        },
+        m_limit + m_limit / 2);
+    if (!sent)
+        return {false, notAnswering()};
+    if (!sent->isEmpty())
+        return {false, *sent};
+    return {true, {}};
+}

@@ -35,6 +35,7 @@ public:
     void cancelJob(const QString& printer, int job) override;
 
     struct Connection; // one connection to the server, with its time limit
+    PrintResult sendRaw(const QString& queue, const QByteArray& bytes) override;
 
 private:
     struct Document

@@ -62,6 +62,7 @@ public:
     }
 
     qint64 pid() const override { return m_pid; }
+    int readDescriptor() const override { return m_fd; }
 
 private:
     // Data, or Waiting when nothing is there yet, or Ended. Resizing keeps the buffer from one

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -15,13 +16,7 @@ struct PrintResult
     explicit operator bool() const { return ok; }
 };
 
-struct PrinterList
-{
-    bool ok = false;   // false when no print server answers; no printer at all is an empty list
-    QStringList names; // device (queue) names in the print system's order
-    QString reason;
-};
-
+// A queue's state as the print server reports it.
 struct QueueState
 {
     bool ok = false;        // false: the print server could not be asked (reason says why)
@@ -33,6 +28,13 @@ struct QueueState
     bool raw = false;       // no driver: bytes go to the device unchanged
     QString encoding;       // the queue's vorkasta-encoding option, empty when unset
     QString reason;         // Turkish, when !ok
+};
+
+struct PrinterList
+{
+    bool ok = false;   // false when no print server answers; no printer at all is an empty list
+    QStringList names; // device (queue) names in the print system's order
+    QString reason;
 };
 
 // Where a job stands in its queue, as the print server last told.
@@ -82,4 +84,8 @@ public:
 
     // Cancels a job without waiting for the answer.
     virtual void cancelJob(const QString& printer, int job) = 0;
+
+    // Sends the bytes as one raw job (no filter) to the named queue, whatever the current
+    // printer is: the cash drawer's pulse goes through the receipt printer this way.
+    virtual PrintResult sendRaw(const QString& queue, const QByteArray& bytes) = 0;
 };

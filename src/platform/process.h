@@ -23,6 +23,9 @@ public:
     virtual Read read(QByteArray& bytes, int maxBytes, int timeoutMs) = 0;
 
     virtual qint64 pid() const = 0;
+
+    // The pipe's read end, for an event loop to watch (it never blocks); -1 when there is none.
+    virtual int readDescriptor() const { return -1; }
 };
 
 // Starts commands through the command interpreter.

@@ -1,0 +1,9 @@
+#pragma once
+
+// True when the command line asks for a mode without the window (--check, --drawer, --ports,
+// --version, --help, or any other "--" option, which is then refused).
+bool WantsHeadless(int argc, char* argv[]);
+
+// Runs that mode to its end; the exit status follows the monitoring-plugin convention:
+// 0 all OK, 1 a warning, 2 a failure, 3 the check itself could not run.
+int RunHeadless(int argc, char* argv[]);

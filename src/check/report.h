@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace check {
+
+// One checked device: one line of the table, one entry of "devices" in the JSON.
+struct DeviceResult
+{
+    QString kind;            // printer, network, display, monitors, drawer
+    std::optional<int> slot; // 1 to 10 for a slot's printer or address
+    QString target;          // queue, address, COMn or monitor count
+    bool ok = false;
+    bool warning = false;
+    std::optional<qint64> ms;
+    QString reason; // why it failed or warns; empty when all is well
+    QString detail; // what was seen (state, device, bounds), for people
+    QString word;   // the console's own word for the outcome, for the table
+};
+
+// Exit status as monitoring plugins read it.
+enum Status
+{
+    Ok = 0,
+    Warning = 1,
+    Critical = 2,
+    Unknown = 3
+};
+
+struct Report
+{
+    QString host;
+    QDateTime time;
+    QString version;
+    QList<DeviceResult> devices;
+
+    Status status() const;
+};
+
+// A short aligned table in Turkish, one line per device and a summary line.
+QString FormatTable(const Report& report);
+// The documented JSON document, one line, ending in a line break.
+QString FormatJson(const Report& report);
+// The node-exporter text-file format.
+QString FormatPrometheus(const Report& report);
+
+// Replaces the file atomically; the reason when it could not.
+std::optional<QString> WriteFileAtomically(const QString& path, const QByteArray& bytes);
+
+// Local time with its offset from UTC ("2026-12-13T03:10:00+03:00").
+QString IsoTimeWithOffset(const QDateTime& time);
+
+} // namespace check
