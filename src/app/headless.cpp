@@ -11,7 +11,7 @@
 #include "platform/posixprocesses.h"
 #include "platform/qtscreens.h"
 #include "settings/ayarmodul.h"
-#include "settings/programfolder.h"
+#include "base/programfolder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

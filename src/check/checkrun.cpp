@@ -332,7 +332,7 @@ void CheckRun::startPing(int index, int slot, const QString& address)
     } else {
         p.command = std::move(started.command);
         p.started = true;
-        const int fd = p.command->readDescriptor();
+        const int fd = p.command->descriptor();
         if (fd >= 0) {
             p.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
             connect(p.notifier.get(), &QSocketNotifier::activated, this, [this, &p] { pingOutput(p); });
@@ -365,7 +365,7 @@ void CheckRun::pingOutput(Ping& p)
         return;
     QByteArray chunk;
     for (;;) {
-        const RunningCommand::Read r = p.command->read(chunk, 256, 0);
+        const RunningCommand::Read r = p.command->read(chunk, 256);
         if (r == RunningCommand::Read::Data) {
             p.output += chunk;
             continue;

@@ -57,6 +57,7 @@ anamenu::anamenu(Platform& platform, QWidget* parent) : QWidget(parent), m_platf
     resize(px(14670), px(6345));
     MarkAsForm(this);
     buildLayout();
+    describeControls();
     connect(temizle, &QPushButton::clicked, this, &anamenu::temizle_Click);
     connect(vkCommand1, &QPushButton::clicked, this, &anamenu::vkCommand1_Click);
     connect(Command3, &QPushButton::clicked, this, &anamenu::Command3_Click);
@@ -257,6 +258,7 @@ void anamenu::Form_Activate()
         yazici[n - 1]->setVisible(ReadIni(section, printerKey(n), SettingsPath()) != keys::NoPrinter);
     for (int n = 1; n <= 10; ++n)
         ping[n - 1]->setVisible(ReadIni(section, addressKey(n), SettingsPath()).size() > 9);
+    nameSlotButtons();
 }
 
 void anamenu::temizle_Click()

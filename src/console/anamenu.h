@@ -129,6 +129,10 @@ protected:
 
 private:
     void buildLayout();
+    // Names and descriptions for screen readers, and the Tab order (anamenu_accessibility.cpp).
+    void describeControls();
+    // A printer button's name follows its caption.
+    void nameSlotButtons();
     void onFocusWindowChanged(QWindow* window);
 
     Platform& m_platform;

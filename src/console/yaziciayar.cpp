@@ -71,6 +71,15 @@ void yaziciayar::buildLayout()
         auto* edit = new QLineEdit(this);
         edit->setGeometry(twipsRect(3720, top, 1575, 375));
         *edits[n - 1] = edit;
+        // Named for screen readers by slot, as the labels beside them say. A list's name is its
+        // text there: the label beside it names it.
+        yaziciLabel[n - 1]->setBuddy(combo);
+        combo->setAccessibleName(QStringLiteral("Yazıcı %1 adı").arg(n));
+        combo->setAccessibleDescription(
+            QStringLiteral("Kurulu yazıcılardan birini seçin ya da adını yazın; yazıcı yoksa YOK."));
+        edit->setAccessibleName(QStringLiteral("Yazıcı %1 IP numarası").arg(n));
+        edit->setAccessibleDescription(
+            QStringLiteral("Ağ yazıcısının IP numarası; USB yazıcıda boş bırakın."));
     }
 
     Label4 = makeLabel(this, QStringLiteral("USB BAĞLI YAZICILARDA IP NUMARASI BOŞ BIRAKIN"),
@@ -86,6 +95,10 @@ void yaziciayar::buildLayout()
     // Enter in a field must not press a button on its own.
     vkCommand1->setAutoDefault(false);
     Command3->setAutoDefault(false);
+    vkCommand1->setAccessibleName(QStringLiteral("KAPAT"));
+    vkCommand1->setAccessibleDescription(QStringLiteral("Kaydetmeden kapatır."));
+    Command3->setAccessibleName(QStringLiteral("KAYDET"));
+    Command3->setAccessibleDescription(QStringLiteral("Yazıcı adlarını ve IP numaralarını kaydeder."));
 }
 
 QComboBox* yaziciayar::mutfak(int n) const

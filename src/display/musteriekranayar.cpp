@@ -92,6 +92,24 @@ void musteriekranayar::buildLayout()
     vkCommand1 = new WrapButton(QStringLiteral("KAPAT"), palette::LightRed, this);
     vkCommand1->setGeometry(twipsRect(120, 1560, 1935, 1035));
     vkCommand1->setFont(big);
+
+    Command2->setAccessibleName(QStringLiteral("COM PORT TARA"));
+    Command2->setAccessibleDescription(
+        QStringLiteral("1'den 10'a kadar COM portlarını seçili hızda dener ve açılanları listeler."));
+    // A list's name is its text for screen readers here: the label beside it names it.
+    Label22[3]->setBuddy(teraziport);
+    Label22[4]->setBuddy(terazihiz);
+    teraziport->setAccessibleName(QStringLiteral("COM port"));
+    teraziport->setAccessibleDescription(QStringLiteral("Müşteri ekranının bağlı olduğu COM port numarası."));
+    terazihiz->setAccessibleName(QStringLiteral("Hız"));
+    terazihiz->setAccessibleDescription(QStringLiteral("Müşteri ekranının hızı (baud)."));
+    Command1->setAccessibleName(QStringLiteral("KAYDET"));
+    Command1->setAccessibleDescription(QStringLiteral("COM portu ve hızı kaydeder."));
+    vkCommand1->setAccessibleName(QStringLiteral("KAPAT"));
+    vkCommand1->setAccessibleDescription(QStringLiteral("Kaydetmeden kapatır."));
+    // Tab follows the window from left to right, as in the printer dialog: KAPAT, then KAYDET.
+    setTabOrder(terazihiz, vkCommand1);
+    setTabOrder(vkCommand1, Command1);
 }
 
 void musteriekranayar::Form_Load()

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -46,28 +45,7 @@ public:
     PosixCommand(const PosixCommand&) = delete;
     PosixCommand& operator=(const PosixCommand&) = delete;
 
-    // The read end does not block: a command with much output is read at once, without a poll
-    // before every chunk; only when nothing is there yet does it wait.
-    Read read(QByteArray& bytes, int maxBytes, int timeoutMs) override
-    {
-        if (const Read r = readNow(bytes, maxBytes); r != Read::Waiting)
-            return r;
-        pollfd p{m_fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, timeoutMs);
-        if (ready == 0 || (ready < 0 && errno == EINTR))
-            return Read::Waiting;
-        if (ready < 0)
-            return Read::Ended;
-        return readNow(bytes, maxBytes);
-    }
-
-    qint64 pid() const override { return m_pid; }
-    int readDescriptor() const override { return m_fd; }
-
-private:
-    // Data, or Waiting when nothing is there yet, or Ended. Resizing keeps the buffer from one
-    // chunk to the next.
-    Read readNow(QByteArray& bytes, int maxBytes)
+    Read read(QByteArray& bytes, int maxBytes) override
     {
         bytes.resize(maxBytes);
         ssize_t n;
@@ -75,10 +53,15 @@ private:
             n = ::read(m_fd, bytes.data(), static_cast<size_t>(maxBytes));
         while (n < 0 && errno == EINTR);
         const bool nothingYet = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        bytes.resize(std::max<ssize_t>(n, 0));
+        bytes.resize(std::max<ssize_t>(n, 0)); // keeps the buffer from one chunk to the next
         return n > 0 ? Read::Data : nothingYet ? Read::Waiting : Read::Ended;
     }
 
+    int descriptor() const override { return m_fd; }
+
+    qint64 pid() const override { return m_pid; }
+
+private:
     pid_t m_pid;
     int m_fd;
 };

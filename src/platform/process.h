@@ -18,14 +18,14 @@ public:
         Waiting,
         Ended
     };
-    // Waits at most timeoutMs for output. Data: bytes holds 1 to maxBytes bytes. Waiting: nothing
-    // came in time. Ended: the pipe has no writer left, or the read failed.
-    virtual Read read(QByteArray& bytes, int maxBytes, int timeoutMs) = 0;
+    // Reads what is there now, without waiting. Data: bytes holds 1 to maxBytes bytes. Waiting:
+    // nothing yet. Ended: the pipe has no writer left, or the read failed.
+    virtual Read read(QByteArray& bytes, int maxBytes) = 0;
+
+    // The read end, for the event loop to watch: readable means output or its end.
+    virtual int descriptor() const = 0;
 
     virtual qint64 pid() const = 0;
-
-    // The pipe's read end, for an event loop to watch (it never blocks); -1 when there is none.
-    virtual int readDescriptor() const { return -1; }
 };
 
 // Starts commands through the command interpreter.

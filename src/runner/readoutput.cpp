@@ -2,7 +2,10 @@
 
 #include "platform/platform.h"
 #include "platform/process.h"
-#include "platform/toolkit.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
 
 namespace {
 
@@ -56,6 +59,8 @@ void ReadOutput::CancelProcess()
 {
     if (m_running) {
         m_cancelRequested = true;
+        if (m_wait)
+            m_wait->quit();
         return;
     }
     emit Error(QString::fromUtf8(nothingToCancelText), NothingToCancel);
@@ -82,27 +87,58 @@ void ReadOutput::RunCommand(const QString& command)
     // drops the byte after a broken sequence at a cut: the text must not depend on the cuts.
     QByteArray pending;
     QByteArray bytes;
-    for (;;) {
-        m_platform.toolkit->pump();
-        if (m_cancelRequested)
-            break;
-        // Short waits, not one blocking read: a silent command must not freeze the window.
-        const auto room = static_cast<int>(ChunkBytes - pending.size());
-        const RunningCommand::Read r = child->read(bytes, room, WaitSliceMs);
-        if (r == RunningCommand::Read::Waiting)
-            continue;
-        if (r == RunningCommand::Read::Ended) {
-            if (!pending.isEmpty()) // the output ended inside a character
-                emit GotChunk(QString::fromUtf8(pending), false);
-            emit GotChunk(QString(), true);
-            emit Complete();
-            break;
-        }
-        pending += bytes;
-        const qsizetype whole = pending.size() - incompleteTail(pending);
-        const QString text = QString::fromUtf8(pending.constData(), whole);
-        pending.remove(0, whole);
-        emit GotChunk(text, false);
+    bool ended = false;
+    {
+        // The wait is an event loop of its own, woken by the pipe: every event is handled while
+        // the command is silent, and the accessibility bridge keeps answering, which it does not
+        // while a handler pumps with processEvents(). One read of at most 256 bytes per turn.
+        QEventLoop loop;
+        QSocketNotifier readable(child->descriptor(), QSocketNotifier::Read);
+        // A handler of ours that waits in a loop of its own (a message box) must not get the
+        // next chunk inside this one: the pipe goes unwatched until that handler returns.
+        bool delivering = false;
+        connect(&readable, &QSocketNotifier::activated, &loop, [&] {
+            if (delivering) {
+                readable.setEnabled(false);
+                return;
+            }
+            if (m_cancelRequested) {
+                loop.quit();
+                return;
+            }
+            const auto room = static_cast<int>(ChunkBytes - pending.size());
+            const RunningCommand::Read r = child->read(bytes, room);
+            if (r == RunningCommand::Read::Waiting)
+                return;
+            if (r == RunningCommand::Read::Ended) {
+                ended = true;
+                readable.setEnabled(false);
+                if (!pending.isEmpty()) // the output ended inside a character
+                    emit GotChunk(QString::fromUtf8(pending), false);
+                emit GotChunk(QString(), true);
+                emit Complete();
+                loop.quit();
+                return;
+            }
+            pending += bytes;
+            const qsizetype whole = pending.size() - incompleteTail(pending);
+            const QString text = QString::fromUtf8(pending.constData(), whole);
+            pending.remove(0, whole);
+            delivering = true;
+            emit GotChunk(text, false);
+            delivering = false;
+            if (m_cancelRequested)
+                loop.quit(); // no further read
+            else
+                readable.setEnabled(true);
+        });
+        m_wait = &loop;
+        loop.exec();
+        // The loop also ends when the application quits (its last window closed); the run
+        // still goes on to its end, as the caller expects, without a loop of its own.
+        while (!ended && !m_cancelRequested)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        m_wait = nullptr;
     }
     child.reset();
     m_running = false;

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class QEventLoop;
+
 struct Platform;
 
 // Runs one console command at a time through the command interpreter and hands its output
@@ -38,8 +40,6 @@ public:
     void CancelProcess();
 
     static constexpr int ChunkBytes = 256;
-    // How long one wait for output lasts before the window's messages are handled again.
-    static constexpr int WaitSliceMs = 50;
 
 signals:
     void Error(const QString& description, int LastDLLError);
@@ -54,4 +54,5 @@ private:
     QString m_command;
     bool m_running = false;
     bool m_cancelRequested = false;
+    QEventLoop* m_wait = nullptr; // the loop a run waits in, ended by a cancel
 };

@@ -5,6 +5,7 @@
 #include "support/executablefile.h"
 #include "support/recordingtoolkit.h"
 
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -385,6 +386,44 @@ private slots:
         }
         // After the failures a run is accepted as before.
         QCOMPARE(log.output(), QStringLiteral("x\n"));
+    }
+
+    // A handler that waits in an event loop of its own (as a message box does) while more output
+    // is there gets the next chunk only after it returns, never inside itself.
+    void handlerWaitingInALoopGetsNoChunkInside()
+    {
+        ReadOutput r(m_platform);
+        EventLog log(r);
+        int depth = 0, deepest = 0;
+        QObject::connect(&r, &ReadOutput::GotChunk, [&](const QString&, bool) {
+            deepest = std::max(deepest, ++depth);
+            if (log.chunks.size() == 1) {
+                QEventLoop wait;
+                QTimer::singleShot(500, &wait, &QEventLoop::quit);
+                wait.exec();
+            }
+            --depth;
+        });
+        r.SetCommand(QStringLiteral("printf abc; sleep 0.1; printf def"));
+        r.ProcessCommand();
+        QCOMPARE(deepest, 1);
+        QCOMPARE(log.output(), QStringLiteral("abcdef"));
+        QCOMPARE(log.events, (QStringList{"Starting", "Chunk", "Last", "Complete"}));
+    }
+
+    // The application quitting (its last window closed) ends every event loop; the run still
+    // reads to its end. Last of all: nothing may start an event loop of its own after a quit.
+    void quittingDuringARunReadsToTheEnd()
+    {
+        ReadOutput r(m_platform);
+        EventLog log(r);
+        QObject::connect(&r, &ReadOutput::Starting,
+                         [] { QTimer::singleShot(50, [] { QCoreApplication::exit(0); }); });
+        r.SetCommand(QStringLiteral("printf a; sleep 0.3; printf b"));
+        r.ProcessCommand();
+        QCOMPARE(log.output(), QStringLiteral("ab"));
+        QCOMPARE(log.events, (QStringList{"Starting", "Chunk", "Last", "Complete"}));
+        QVERIFY(!r.Running());
     }
 };
 

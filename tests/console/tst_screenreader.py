@@ -1,0 +1,137 @@
+"""The console as a screen reader sees it: reached through AT-SPI on a private desktop, and
+answering while a network test runs.
+
+Usage: tst_screenreader.py PROGRAM_FOLDER
+PROGRAM_FOLDER holds the vorkasta executable and adapters/ping (the build's src/ folder, or an
+installed folder). They are copied into a folder of this test's own, beside its settings file.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from support import atspi  # noqa: E402
+
+# A query answered later than this while a command runs means the window is not answering.
+ANSWER_LIMIT_MS = 200
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message)
+    return condition
+
+
+def stage_program(source, folder):
+    shutil.copy2(os.path.join(source, "vorkasta"), folder)
+    os.makedirs(os.path.join(folder, "adapters"))
+    shutil.copy2(os.path.join(source, "adapters", "ping"), os.path.join(folder, "adapters"))
+    # Slot 1: a printer and the loopback address 127.0.0.10 (ten characters, so its ping button
+    # shows); slot 2 empty; slot 3 none.
+    with open(os.path.join(folder, "vorkasta.dll"), "wb") as f:
+        f.write(b"[ayar]\r\nMUTFAK1=Kasa\r\nMUTFAKip1=127.0.0.10\r\nMUTFAK2=\r\nMUTFAK3=YOK\r\n")
+    return os.path.join(folder, "vorkasta")
+
+
+def main():
+    source = sys.argv[1]
+    folder = tempfile.mkdtemp(prefix="vorkasta-screenreader-")
+    program = None
+    try:
+        executable = stage_program(source, folder)
+        with atspi.Session() as s:
+            P = s.pyatspi
+            env = s.environment(LC_ALL="C.UTF-8")
+            env.pop("ComSpec", None)
+            program = subprocess.Popen([executable], env=env)
+            app = s.application(program.pid)
+            run(s, P, app)
+            if program.poll() is None:
+                # KAPAT ends the program, as a person pressing it would.
+                s.press(s.find(app, P.ROLE_PUSH_BUTTON, "KAPAT"))
+                try:
+                    check(program.wait(20) == 0, "KAPAT did not end the program cleanly")
+                except subprocess.TimeoutExpired:
+                    check(False, "KAPAT did not end the program")
+    except Exception as e:  # a failed AT-SPI call or a missing control
+        traceback.print_exc()
+        check(False, "%s: %s" % (type(e).__name__, e))
+    finally:
+        if program is not None and program.poll() is None:
+            program.kill()
+            program.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+    print("%s: %d failure(s)" % ("FAIL" if failures else "PASS", len(failures)))
+    return 1 if failures else 0
+
+
+def run(s, P, app):
+    # Every control is found by the name a person would use.
+    ping = s.find(app, P.ROLE_PUSH_BUTTON, "Ping 1")
+    temizle = s.find(app, P.ROLE_PUSH_BUTTON, "TEMİZLE")
+    output = s.find(app, P.ROLE_TEXT, "Ping gelen veri")
+    best = s.find(app, P.ROLE_TEXT, "En hızlı donanım")
+    last_time = s.find(app, P.ROLE_LABEL, "Son süre (ms)")
+    printers = s.names(s.find_all(app, P.ROLE_PUSH_BUTTON))
+    check("Yazıcı 1: Kasa" in printers and "Yazıcı 2 (boş)" in printers,
+          "printer buttons are not named by slot and caption: %r" % printers)
+    check(not any(n.startswith("Yazıcı 3") for n in printers), "the hidden slot 3 is announced")
+    check(s.text(last_time) == "0", "the last time does not read 0 at start")
+
+    # The ping to 127.0.0.10 answers at once, then again a second later: the run lasts about a
+    # second, and while it waits for the second reply the window must answer.
+    s.press(ping)
+    pressed = time.monotonic()
+    slowest = 0.0
+    first_reply_seen = False
+    while time.monotonic() - pressed < 10:
+        text, ms = atspi.timed(s.text, output)
+        slowest = max(slowest, ms)
+        if text.count("TTL") >= 1:
+            first_reply_seen = True
+            break
+        time.sleep(0.02)
+    check(first_reply_seen, "the first reply never reached the output box")
+    check(slowest < ANSWER_LIMIT_MS, "reading the output box took %.0f ms before the first reply" % slowest)
+
+    # A few questions spread over the wait for the second reply: each is answered at once.
+    name_ms = press_ms = 0.0
+    names = set()
+    for _ in range(3):
+        name, ms = atspi.timed(s.name, ping)
+        names.add(name)
+        name_ms = max(name_ms, ms)
+        _, ms = atspi.timed(s.press, temizle)
+        press_ms = max(press_ms, ms)
+        time.sleep(0.1)
+    # Still between the two replies: the questions above reached the window during the run.
+    during = s.text(output).count("TTL") == 1 and not s.find_all(app, P.ROLE_ALERT)
+    print("during the run: name read in %.1f ms, TEMİZLE pressed in %.1f ms at most" % (name_ms, press_ms))
+    check(names == {"Ping 1"}, "the ping button is named %r" % names)
+    check(name_ms < ANSWER_LIMIT_MS, "reading a name during the run took %.0f ms" % name_ms)
+    check(press_ms < ANSWER_LIMIT_MS, "pressing TEMİZLE during the run took %.0f ms" % press_ms)
+    check(during, "the run had already ended when the questions were answered")
+    check(atspi.wait_until(lambda: s.text(best) == "0"), "TEMİZLE pressed during the run did not clear the best result")
+
+    # The run ends with its message, read and closed through AT-SPI as well.
+    alert = s.find(app, P.ROLE_ALERT, "TEST PROGRAMI", timeout=20)
+    check(s.names(s.find_all(alert, P.ROLE_LABEL)) == ["Bağlantı var"], "the message does not say 'Bağlantı var'")
+    s.press(s.find(alert, P.ROLE_PUSH_BUTTON, "OK"))
+    check(atspi.wait_until(lambda: s.text(best).startswith("127.0.0.10 SÜRE ")),
+          "the result did not become the best: %r" % s.text(best))
+    results = s.names(s.find_all(app, P.ROLE_LIST_ITEM))
+    check(len(results) == 1 and results[0].startswith("127.0.0.10 SÜRE "), "results listed: %r" % results)
+    check(s.text(last_time).isdigit() and int(s.text(last_time)) > 0,
+          "the last time reads %r after the run" % s.text(last_time))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
