@@ -166,8 +166,8 @@ int RunHeadless(int argc, char* argv[])
         .statusPort = statusPort(),
         .receipt = anamenu::SampleReceipt(),
         // The two-line test with the window's first texts.
-        .displayLines = {DisplayLine(QStringLiteral("ULKER KEK 3,65 TL."), DisplayPattern::TwoLine, 20),
-                         DisplayLine(QStringLiteral("TOPLAM : 12,95 TL."), DisplayPattern::TwoLine, 20)}};
+        .displayLines = {DisplayLine(anamenu::SampleDisplayLine1(), DisplayPattern::TwoLine, 20),
+                         DisplayLine(anamenu::SampleDisplayLine2(), DisplayPattern::TwoLine, 20)}};
     auto run = std::make_unique<check::CheckRun>(
         check::Services{&printing, &processes, &serial, screens.get(), whyNoScreens}, plan);
 

@@ -4,6 +4,7 @@
 #include "console/pingaddress.h"
 #include "display/displaysession.h"
 #include "platform/mscomm.h"
+#include "console/printfollower.h"
 #include "platform/printing.h"
 #include "platform/process.h"
 #include "platform/screens.h"
@@ -172,6 +173,7 @@ QList<DeviceResult> CheckRun::run(const DeviceSettings& settings)
                     QElapsedTimer t;
                     t.start();
                     DeviceResult r = judgeQueue(job.slot, job.name, printing->queueState(job.name));
+                    int submitted = 0;
                     if (print && r.ok) {
                         printing->setCurrentPrinter(job.name);
                         PrintResult printed = printing->printText(receipt);
@@ -183,11 +185,19 @@ QList<DeviceResult> CheckRun::run(const DeviceSettings& settings)
                             r.reason = printed.reason;
                         } else {
                             r.word = QStringLiteral("FİŞ KUYRUĞA VERİLDİ");
+                            submitted = printed.job;
                         }
                     }
                     r.ms = t.elapsed();
                     QMetaObject::invokeMethod(
-                        this, [this, index = job.index, r] { complete(index, r); }, Qt::QueuedConnection);
+                        this,
+                        [this, index = job.index, r, name = job.name, submitted] {
+                            if (submitted == 0)
+                                complete(index, r);
+                            else
+                                followJob(index, r, name, submitted);
+                        },
+                        Qt::QueuedConnection);
                 }
             });
         }
@@ -251,7 +261,7 @@ QList<DeviceResult> CheckRun::run(const DeviceSettings& settings)
                     s = closed;
                 r.ms = t.elapsed();
                 r.ok = s.ok;
-                r.reason = s.reason;
+                r.reason = s.permissionDenied ? s.reason + QStringLiteral(". ") + SerialPermissionFix() : s.reason;
                 r.word =
                     s ? (lines.isEmpty() ? QStringLiteral("PORT AÇILDI") : QStringLiteral("EKRANA YAZILDI"))
                       : QStringLiteral("COM PORT AÇILAMADI");
@@ -303,6 +313,26 @@ QList<DeviceResult> CheckRun::run(const DeviceSettings& settings)
         m_loop = nullptr;
     }
     return m_results;
+}
+
+// A job in the queue is not yet a receipt: the check waits, as the window's test does, until the
+// print server records how it ended (or the check's own time is up).
+void CheckRun::followJob(int index, const DeviceResult& handedOff, const QString& printer, int job)
+{
+    auto* follower = new PrintFollower(*m_services.printing, printer, job, PrintFollower::DefaultLimit, this);
+    connect(follower, &PrintFollower::finished, this,
+            [this, index, handedOff, printer, follower](bool printed, const QString& reason) {
+                follower->deleteLater();
+                DeviceResult r = handedOff;
+                if (printed) {
+                    r.word = QStringLiteral("FİŞ BASILDI");
+                } else {
+                    r.ok = false;
+                    r.word = printer + QStringLiteral(" YAZICISI FİŞİ BASAMADI");
+                    r.reason = reason;
+                }
+                complete(index, r);
+            });
 }
 
 void CheckRun::complete(int index, const DeviceResult& result)

@@ -72,6 +72,7 @@ public:
 private:
     struct Ping;
     void complete(int index, const DeviceResult& result);
+    void followJob(int index, const DeviceResult& handedOff, const QString& printer, int job);
     void startPing(int index, int slot, const QString& address);
     void pingOutput(Ping& ping);
     void pingEnded(Ping& ping);

@@ -171,9 +171,9 @@ void anamenu::buildLayout()
     Label22[4] = makeLabel(Frame2, QStringLiteral("ÇİFT SATIR EKRAN"), twipsRect(120, 240, 1395, 765), tahoma975,
                            Qt::AlignLeft);
     setBackground(Label22[4], palette::Orange, QPalette::Window);
-    musteriakrani = makeLine(Frame2, QStringLiteral("ULKER KEK 3,65 TL."), twipsRect(1560, 240, 3135, 285));
+    musteriakrani = makeLine(Frame2, SampleDisplayLine1(), twipsRect(1560, 240, 3135, 285));
     setBackground(musteriakrani, palette::Orange);
-    toplam = makeLine(Frame2, QStringLiteral("TOPLAM : 12,95 TL."), twipsRect(1560, 600, 3135, 285));
+    toplam = makeLine(Frame2, SampleDisplayLine2(), twipsRect(1560, 600, 3135, 285));
     setBackground(toplam, palette::Orange);
     Label22[0] = makeLabel(Frame2, QStringLiteral("TEK SATIR SAYI"), twipsRect(120, 960, 1395, 285), tahoma975,
                            Qt::AlignLeft);

@@ -38,6 +38,9 @@ public:
 
     // The receipt the printer test prints until the user edits it: 16 lines, each ending in CR LF.
     static QString SampleReceipt();
+    // The two lines of the two-line display test until the user edits them.
+    static QString SampleDisplayLine1() { return QStringLiteral("ULKER KEK 3,65 TL."); }
+    static QString SampleDisplayLine2() { return QStringLiteral("TOPLAM : 12,95 TL."); }
 
     // Window-level labels, by their index in the layout (0 to 7).
     std::array<QLabel*, 8> Label22{};

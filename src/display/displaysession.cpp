@@ -44,11 +44,12 @@ bool isAmountSeparator(QChar c)
     return c == QLatin1Char('.') || c == QLatin1Char(',');
 }
 
-// "12,345" or "1.234.567": one to three leading digits (not a lone 0), then groups of three.
+// "12,345" or "1.234.567": one to three leading digits, then groups of three. A grouped amount
+// never starts with 0, so "0,005" and "00,005" are decimals.
 bool groupsDigits(const QString& digits, QChar separator)
 {
     const QStringList parts = digits.split(separator);
-    if (parts.size() < 2 || parts[0].isEmpty() || parts[0].size() > 3 || parts[0] == QStringLiteral("0"))
+    if (parts.size() < 2 || parts[0].isEmpty() || parts[0].size() > 3 || parts[0].startsWith(QLatin1Char('0')))
         return false;
     return std::all_of(parts.begin() + 1, parts.end(), [](const QString& p) { return p.size() == 3; });
 }
@@ -121,16 +122,21 @@ QString AmountCommand(const QString& amount)
     return QChar(27) + QStringLiteral("QA") + amount + QChar(13);
 }
 
+QString SerialPermissionFix()
+{
+    QString user = LoginName();
+    if (user.isEmpty())
+        user = QStringLiteral("KULLANICI");
+    return QStringLiteral("Bu kullanıcının seri porta erişim izni yok: %1 kullanıcısını dialout grubuna "
+                          "ekleyin (sudo adduser %1 dialout) ve oturumu yeniden açın.")
+        .arg(user);
+}
+
 QString DisplayFailureMessage(const SerialResult& failure)
 {
     QString text = QStringLiteral(" COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ");
-    if (failure.permissionDenied) {
-        const QString user = LoginName();
-        text +=
-            QStringLiteral("\nBu kullanıcının seri porta erişim izni yok: %1 kullanıcısını dialout grubuna "
-                           "ekleyin (sudo adduser %1 dialout) ve oturumu yeniden açın.")
-                .arg(user.isEmpty() ? QStringLiteral("KULLANICI") : user);
-    }
+    if (failure.permissionDenied)
+        text += QLatin1Char('\n') + SerialPermissionFix();
     return text;
 }
 

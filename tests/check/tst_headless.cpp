@@ -385,10 +385,30 @@ private slots:
         QCOMPARE(o.exit, 0);
         QCOMPARE(deviceKinds(o), (QStringList{"printer:mutfak", "display:COM2"}));
         QCOMPARE(display.read(40), QByteArray("ULKER KEK 3,65 TL.  TOPLAM : 12,95 TL.  "));
-        QTRY_COMPARE_WITH_TIMEOUT(m_printer.jobs.size(), 1, 30000);
-        const QString receipt = QString::fromUtf8(m_printer.jobs.first());
+        // The check waits for the job to complete, so the listener has it by now. A raw queue
+        // gets ESC/POS in the Turkish code page (ü 0x81, ş 0x9F).
+        QCOMPARE(m_printer.jobs.size(), 1);
+        const QByteArray receipt = m_printer.jobs.first();
+        QVERIFY(receipt.startsWith("\x1b@\x1bt\x0d"));
         QVERIFY(receipt.contains("MARKET ADI\r\n"));
-        QVERIFY(receipt.contains(" Müşteri :  Peşin Müşteri\r\n"));
+        QVERIFY(receipt.contains(" M\x81\x9Fteri :  Pe\x9Fin M\x81\x9Fteri\r\n"));
+    }
+
+    // --print on a printer that never takes the job (switched off): handed to the queue is not
+    // printed, so the check fails instead of reporting the hand-off.
+    void printOnAPrinterThatIsOffFails()
+    {
+        DeadPort off;
+        QVERIFY(m_cups->addRawQueue("kapali", off.port()));
+        Till till;
+        till.set("MUTFAK1", "kapali");
+        const Outcome o = till.run({"--check", "--print", "--json", "--only", "printers", "--timeout", "4"},
+                                   environment());
+        QCOMPARE(o.exit, 2);
+        const QJsonObject d = o.device("printer", "kapali");
+        QVERIFY(!d["ok"].toBool());
+        QVERIFY2(!d["reason"].toString().isEmpty(), qPrintable(d["reason"].toString()));
+        QVERIFY(m_cups->removeQueue("kapali"));
     }
 
     // --drawer N: the pulse as raw bytes through slot N's queue.

@@ -86,6 +86,8 @@ private slots:
                                                       << "1234.57";
         QTest::newRow("half a cent rounds up") << "0,005"
                                                << "0.01";
+        QTest::newRow("leading zeros are no grouping") << "00,005"
+                                                       << "0.01";
         QTest::newRow("negative half a cent") << "-0,005"
                                               << "-0.01";
         QTest::newRow("below half a cent") << "-0,004"

@@ -212,6 +212,11 @@ bool CupsServer::cancel(int job)
     return run("cancel", {QString::number(job)});
 }
 
+bool CupsServer::removeQueue(const QString& name)
+{
+    return run("lpadmin", {"-x", name});
+}
+
 void CupsServer::pause()
 {
     if (m_cupsd && m_cupsd->state() != QProcess::NotRunning)

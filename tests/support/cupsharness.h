@@ -43,6 +43,8 @@ public:
     bool setOption(const QString& name, const QString& key, const QString& value);
     // Cancels a job (cancel).
     bool cancel(int job);
+    // Deletes a queue and its jobs (lpadmin -x).
+    bool removeQueue(const QString& name);
     // Every job the server knows of, finished or not; "not-completed" for those still waiting.
     int jobCount(const QString& which = QStringLiteral("all")) const;
 
