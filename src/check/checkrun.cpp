@@ -82,16 +82,6 @@ QString lastLine(const QByteArray& output)
     return lines.isEmpty() ? QString() : QString::fromLocal8Bit(lines.last().trimmed());
 }
 
-// Blanks only, as the window trims the address.
-QString blanksTrimmed(const QString& text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && text[from] == QLatin1Char(' '))
-        ++from;
-    while (to > from && text[to - 1] == QLatin1Char(' '))
-        --to;
-    return text.sliced(from, to - from);
-}
 
 } // namespace
 
@@ -205,7 +195,7 @@ QList<DeviceResult> CheckRun::run(const DeviceSettings& settings)
 
     if (m_plan.areas.contains(Area::Network)) {
         for (int n = 1; n <= 10; ++n) {
-            const QString address = blanksTrimmed(settings.address[n - 1]);
+            const QString address = BlanksTrimmed(settings.address[n - 1]);
             if (address.isEmpty())
                 continue;
             if (!IsPingAddress(address)) {

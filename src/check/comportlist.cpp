@@ -1,5 +1,7 @@
 #include "check/comportlist.h"
 
+#include "check/report.h"
+
 #include "platform/comports.h"
 #include "platform/mscomm.h"
 
@@ -60,18 +62,7 @@ QString FormatPortTable(const QList<ComPortEntry>& ports)
                             e.maker.isEmpty() ? QStringLiteral("-") : e.maker,
                             e.product.isEmpty() ? QStringLiteral("-") : e.product,
                             e.busy ? QStringLiteral("KULLANIMDA: ") + e.reason : QStringLiteral("boş")};
-    QList<qsizetype> widths(6, 0);
-    for (const QStringList& r : rows)
-        for (int c = 0; c < 6; ++c)
-            widths[c] = std::max(widths[c], r[c].size());
-    QString out;
-    for (const QStringList& r : rows) {
-        QString line;
-        for (int c = 0; c < 5; ++c)
-            line += r[c] + QString(widths[c] + 2 - r[c].size(), QLatin1Char(' '));
-        out += (line + r[5]).trimmed() + QLatin1Char('\n');
-    }
-    return out;
+    return AlignedRows(rows);
 }
 
 QString FormatPortJson(const QList<ComPortEntry>& ports, const QString& host, const QString& time,

@@ -49,6 +49,24 @@ QString padded(const QString& s, qsizetype width)
 
 } // namespace
 
+QString AlignedRows(const QList<QStringList>& rows)
+{
+    QList<qsizetype> widths;
+    for (const QStringList& r : rows) {
+        widths.resize(std::max(widths.size(), r.size()), 0);
+        for (qsizetype c = 0; c < r.size(); ++c)
+            widths[c] = std::max(widths[c], r[c].size());
+    }
+    QString out;
+    for (const QStringList& r : rows) {
+        QString line;
+        for (qsizetype c = 0; c < r.size(); ++c)
+            line += c + 1 < r.size() ? padded(r[c], widths[c] + 2) : r[c];
+        out += line.trimmed() + QLatin1Char('\n');
+    }
+    return out;
+}
+
 QString FormatTable(const Report& report)
 {
     QList<QStringList> rows;
@@ -76,18 +94,7 @@ QString FormatTable(const Report& report)
             cell.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
         rows << row;
     }
-    QList<qsizetype> widths(6, 0);
-    for (const QStringList& r : rows)
-        for (int c = 0; c < 6; ++c)
-            widths[c] = std::max(widths[c], r[c].size());
-    QString out;
-    for (const QStringList& r : rows) {
-        QString line;
-        for (int c = 0; c < 5; ++c)
-            line += padded(r[c], widths[c] + 2);
-        line += r[5];
-        out += line.trimmed() + QLatin1Char('\n');
-    }
+    QString out = AlignedRows(rows);
     const Status s = report.status();
     const QString overall = s == Ok        ? QStringLiteral("TAMAM")
                             : s == Warning ? QStringLiteral("UYARI")

@@ -42,6 +42,9 @@ struct Report
 
 // A short aligned table in Turkish, one line per device and a summary line.
 QString FormatTable(const Report& report);
+
+// Rows of cells as lines whose columns line up, two blanks apart; the last column is not padded.
+QString AlignedRows(const QList<QStringList>& rows);
 // The documented JSON document, one line, ending in a line break.
 QString FormatJson(const Report& report);
 // The node-exporter text-file format.

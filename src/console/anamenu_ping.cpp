@@ -21,16 +21,6 @@
 
 namespace {
 
-// Blanks only, as the address was typed; a line break is no blank and makes the address invalid.
-QString blanksTrimmed(const QString& text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && text[from] == QLatin1Char(' '))
-        ++from;
-    while (to > from && text[to - 1] == QLatin1Char(' '))
-        --to;
-    return text.sliced(from, to - from);
-}
 
 void setBoxColour(QPlainTextEdit* box, const QColor& colour)
 {
@@ -80,7 +70,7 @@ void anamenu::ping_Click(int index)
 {
     Toolkit& toolkit = *m_platform.toolkit;
     // Read anew at every use: a handler that runs while this one pumps may change the box.
-    const auto address = [this, index] { return blanksTrimmed(ip[index]->text()); };
+    const auto address = [this, index] { return BlanksTrimmed(ip[index]->text()); };
 
     // One test at a time: a click while one runs (a double click included, which lands in the
     // pump below) would clear its box and report its own address, or the first, as unreachable.

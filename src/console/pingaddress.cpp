@@ -13,3 +13,13 @@ bool IsPingAddress(const QString& address)
     }
     return true;
 }
+
+QString BlanksTrimmed(const QString& text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from] == QLatin1Char(' '))
+        ++from;
+    while (to > from && text[to - 1] == QLatin1Char(' '))
+        --to;
+    return text.sliced(from, to - from);
+}

@@ -7,3 +7,7 @@
 // ASCII letters, digits, '.', '-' and ':', not beginning with '-' (which ping would take for an
 // option). Every other text, blanks and line breaks included, is refused.
 bool IsPingAddress(const QString& address);
+
+// The address as the network test reads it from a slot: blanks around it removed, and blanks
+// only, as the address was typed; a line break is no blank and makes the address invalid.
+QString BlanksTrimmed(const QString& text);
