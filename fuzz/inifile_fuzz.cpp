@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         before.append(inifile::lookup(file, e.section, e.key));
 
     const inifile::Edit edit = inifile::assign(file, section, key, value);
-    if (!edit.ok) {
+    if (!edit) {
         check(!edit.reason.isEmpty(), "a refusal without a reason");
         check(!(plainName(section) && plainName(key) && writable(value, kindOf(file))),
               "a plain entry was refused");
@@ -215,6 +215,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Writing the same again changes nothing.
     const inifile::Edit again = inifile::assign(after, section, key, value);
-    check(again.ok && again.content == after, "a second identical write changed the file");
+    check(again && again.content == after, "a second identical write changed the file");
     return 0;
 }

@@ -250,7 +250,7 @@ QList<DeviceResult> CheckRun::run(const DeviceSettings& settings)
                 if (s)
                     s = closed;
                 r.ms = t.elapsed();
-                r.ok = s.ok;
+                r.ok = bool(s);
                 r.reason = s.permissionDenied ? s.reason + QStringLiteral(". ") + SerialPermissionFix() : s.reason;
                 r.word =
                     s ? (lines.isEmpty() ? QStringLiteral("PORT AÇILDI") : QStringLiteral("EKRANA YAZILDI"))
@@ -482,7 +482,7 @@ DeviceResult CheckRun::openDrawer(int slot, const QString& queue)
     static const QByteArray pulse("\x1bp\x00\x19\xfa", 5);
     const PrintResult sent = m_services.printing->sendRaw(queue, pulse);
     r.ms = t.elapsed();
-    r.ok = sent.ok;
+    r.ok = bool(sent);
     r.reason = sent.reason;
     r.word = sent ? QStringLiteral("ÇEKMECE AÇ KOMUTU GÖNDERİLDİ")
                   : queue + QStringLiteral(" YAZICISINA GÖNDERİLEMEDİ");

@@ -42,7 +42,7 @@ QList<ComPortEntry> ListComPorts(const QString& byIdFolder)
         if (r)
             r = port.PortOpen(true);
         port.PortOpen(false);
-        e.busy = !r.ok;
+        e.busy = !r;
         e.reason = r.reason;
         ports << e;
     }

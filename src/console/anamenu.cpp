@@ -53,6 +53,7 @@ QLineEdit* makeLine(QWidget* parent, const QString& text, const QRect& r)
 
 anamenu::anamenu(Platform& platform, QWidget* parent) : QWidget(parent), m_platform(platform)
 {
+    Q_ASSERT(m_platform.toolkit);
     setWindowTitle(QString());
     resize(px(14670), px(6345));
     MarkAsForm(this);

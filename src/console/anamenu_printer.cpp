@@ -15,6 +15,7 @@
 // as a time, nor left standing as one: the installer would take it for a working printer.
 void anamenu::yazici_Click(int index)
 {
+    Q_ASSERT(m_platform.printing);
     Toolkit& toolkit = *m_platform.toolkit;
     Printing& printing = *m_platform.printing;
 

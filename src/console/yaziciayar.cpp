@@ -27,6 +27,7 @@ const auto addressKey = keys::Address;
 
 yaziciayar::yaziciayar(Platform& platform, QWidget* parent) : QDialog(parent), m_platform(platform)
 {
+    Q_ASSERT(m_platform.toolkit);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("YAZICI AYARLA"));
     MarkAsForm(this);
@@ -125,6 +126,7 @@ void yaziciayar::Form_Activate()
 {
     // The dialog answers while the print server is asked; KAPAT meanwhile closes it for good.
     const QPointer<yaziciayar> self(this);
+    Q_ASSERT(m_platform.printing);
     const PrinterList printers = m_platform.printing->installedPrinters();
     if (!self || !isVisible())
         return;

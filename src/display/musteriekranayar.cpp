@@ -44,6 +44,7 @@ const QStringList musteriekranayar::Speeds = {
 musteriekranayar::musteriekranayar(Platform& platform, QWidget* parent)
     : QWidget(parent, Qt::Dialog), m_platform(platform)
 {
+    Q_ASSERT(m_platform.toolkit);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("MÜŞTERİ EKRAN AYARI"));
     setFixedSize(px(5100), px(2745));
@@ -155,7 +156,7 @@ void musteriekranayar::Command1_Click()
 {
     // Port and speed in one replace of the file, never one without the other. A save that did not
     // happen is said so, and the dialog stays with the user's choice.
-    const ayarmodul::WriteResult r = ayarmodul::WriteIniKeys(
+    const Result r = ayarmodul::WriteIniKeys(
         section, {{portKey, teraziport->currentText()}, {speedKey, terazihiz->currentText()}},
         ayarmodul::SettingsPath());
     if (!r) {

@@ -414,10 +414,10 @@ void CupsPrinting::setCurrentPrinter(const QString& name)
 PrintResult CupsPrinting::printText(const QString& text)
 {
     if (!cups().error.isEmpty())
-        return {false, cups().error};
+        return Result::failed(cups().error);
     const QByteArray printer = currentPrinter().toUtf8();
     if (printer.isEmpty())
-        return {false, QStringLiteral("Varsayılan yazıcı yok.")};
+        return Result::failed(QStringLiteral("Varsayılan yazıcı yok."));
 
     const auto limit = m_limit;
     // A connection of its own per document: a test started during another one's wait prints
@@ -468,17 +468,17 @@ PrintResult CupsPrinting::printText(const QString& text)
                 cancelDocument(std::move(o.connection), printer, o.job, limit);
         });
     if (!opened)
-        return {false, notAnswering()};
+        return Result::failed(notAnswering());
     if (!opened->reason.isEmpty())
-        return {false, opened->reason};
+        return Result::failed(opened->reason);
     m_open.push_back({opened->connection, printer, opened->job});
-    return {true, {}};
+    return Result::success();
 }
 
 PrintResult CupsPrinting::endDocument()
 {
     if (m_open.empty())
-        return {false, QStringLiteral("Açık belge yok.")};
+        return Result::failed(QStringLiteral("Açık belge yok."));
     Document doc = std::move(m_open.back());
     m_open.pop_back();
     const auto limit = m_limit;
@@ -497,10 +497,10 @@ PrintResult CupsPrinting::endDocument()
         m_limit + m_limit / 2,
         [limit, doc](QString&) { cancelDocument(doc.connection, doc.printer, doc.job, limit); });
     if (!ended)
-        return {false, notAnswering()};
+        return Result::failed(notAnswering());
     if (!ended->isEmpty())
-        return {false, *ended};
-    return {true, {}, doc.job};
+        return Result::failed(*ended);
+    return {Result::success(), doc.job};
 }
 
 QueueState CupsPrinting::queueState(const QString& name)
@@ -568,7 +568,7 @@ void CupsPrinting::cancelJob(const QString& printer, int job)
 PrintResult CupsPrinting::sendRaw(const QString& queue, const QByteArray& bytes)
 {
     if (!cups().error.isEmpty())
-        return {false, cups().error};
+        return Result::failed(cups().error);
     const auto limit = m_limit;
     const QByteArray printer = queue.toUtf8();
     const auto sent = runBounded<QString>(
@@ -593,8 +593,8 @@ PrintResult CupsPrinting::sendRaw(const QString& queue, const QByteArray& bytes)
         },
         m_limit + m_limit / 2);
     if (!sent)
-        return {false, notAnswering()};
+        return Result::failed(notAnswering());
     if (!sent->isEmpty())
-        return {false, *sent};
-    return {true, {}};
+        return Result::failed(*sent);
+    return Result::success();
 }

@@ -96,7 +96,7 @@ SerialResult MSComm::CommPort(int number)
     if (number < 1)
         return SerialResult::failed(QStringLiteral("geçersiz port numarası: %1").arg(number));
     m_number = number;
-    return {};
+    return Result::success();
 }
 
 SerialResult MSComm::Settings(const QString& settings)
@@ -107,7 +107,7 @@ SerialResult MSComm::Settings(const QString& settings)
     const LineSettings before = m_line;
     m_line = *line;
     if (!m_port->isOpen())
-        return {}; // taken at the next opening
+        return Result::success(); // taken at the next opening
     SerialResult r = applyLine();
     if (!r)
         m_line = before;
@@ -145,7 +145,7 @@ SerialResult MSComm::applyLine()
     if (!ok)
         return SerialResult::failed(
             QStringLiteral("%1 bu ayarları kabul etmedi: %2").arg(portName(m_number), m_port->errorString()));
-    return {};
+    return Result::success();
 }
 
 SerialResult MSComm::PortOpen(bool open)
@@ -154,7 +154,7 @@ SerialResult MSComm::PortOpen(bool open)
         if (m_port->isOpen())
             m_port->close();
         m_port->clearError();
-        return {};
+        return Result::success();
     }
     if (m_port->isOpen())
         return SerialResult::failed(QStringLiteral("%1 zaten açık").arg(portName(m_number)));
@@ -176,9 +176,11 @@ SerialResult MSComm::PortOpen(bool open)
                                 : m_port->errorString();
         m_port->clearError();
         const QString text = QStringLiteral("%1 (%2) açılamadı: %3").arg(portName(m_number), device, why);
-        return denied ? SerialResult::denied(text) : SerialResult::failed(text);
+        if (denied)
+            return SerialResult::denied(text);
+        return SerialResult::failed(text);
     }
-    return {};
+    return Result::success();
 }
 
 bool MSComm::PortOpen() const
@@ -192,7 +194,7 @@ SerialResult MSComm::Output(const QString& text)
         return SerialResult::failed(QStringLiteral("port açık değil"));
     const QByteArray bytes = ansiBytes(text);
     if (bytes.isEmpty())
-        return {};
+        return Result::success();
 
     // Time for the bytes at the line speed (10 bits each), and a margin for the driver.
     const qint64 allowedMs = 2000 + bytes.size() * 10000LL / std::max(1, m_line.speed);
@@ -221,7 +223,7 @@ SerialResult MSComm::Output(const QString& text)
             return failed(QStringLiteral("zaman aşımı"));
         QThread::msleep(2);
     }
-    return {};
+    return Result::success();
 }
 
 std::optional<int> MSComm::LineSpeed() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -8,12 +10,10 @@
 class QObject;
 
 // What a print operation came to; the reason is the print system's own words.
-struct PrintResult
+struct PrintResult : Result
 {
-    bool ok = false;
-    QString reason;
-    int job = 0; // the job's id in the queue, once the document has ended (0 where there is none)
-    explicit operator bool() const { return ok; }
+    PrintResult(Result r, int job = 0) : Result(std::move(r)), job(job) {}
+    int job; // the job's id in the queue, once the document has ended (0 where there is none)
 };
 
 // A queue's state as the print server reports it.

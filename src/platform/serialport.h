@@ -1,18 +1,24 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QString>
 #include <memory>
 
-// What a serial operation tells its caller: done, or not done and why (for the user, in Turkish).
-struct SerialResult
+// A serial operation's result, and on failure whether it was refused for want of permission.
+struct SerialResult : Result
 {
-    bool ok = true;
-    QString reason;
+    SerialResult(Result r) : Result(std::move(r)) {}
     // The port is there but this user may not open it: a setting can not fix that.
     bool permissionDenied = false;
-    explicit operator bool() const { return ok; }
-    static SerialResult failed(const QString& why) { return {false, why}; }
-    static SerialResult denied(const QString& why) { return {false, why, true}; }
+    // Hides Result::failed, so that `cond ? SerialResult : failed(...)` stays a SerialResult.
+    static SerialResult failed(QString why) { return Result::failed(std::move(why)); }
+    static SerialResult denied(const QString& why)
+    {
+        SerialResult r = failed(why);
+        r.permissionDenied = true;
+        return r;
+    }
 };
 
 // One serial port object as the windows use it: a port number and a settings text for the

@@ -68,6 +68,7 @@ void ReadOutput::CancelProcess()
 
 void ReadOutput::RunCommand(const QString& command)
 {
+    Q_ASSERT(m_platform.processes);
     m_running = true;
     Processes::Started started = m_platform.processes->start(command);
     if (started.failure != Processes::Failure::None) {

@@ -15,16 +15,15 @@
 
 namespace {
 
-using ayarmodul::WriteResult;
 
-WriteResult cannotRead(int err)
+Result cannotRead(int err)
 {
-    return {false, QStringLiteral("Ayar dosyası okunamadı: ") + QString::fromLocal8Bit(std::strerror(err))};
+    return Result::failed(QStringLiteral("Ayar dosyası okunamadı: ") + QString::fromLocal8Bit(std::strerror(err)));
 }
 
-WriteResult cannotWrite(int err)
+Result cannotWrite(int err)
 {
-    return {false, QStringLiteral("Ayar dosyası yazılamadı: ") + QString::fromLocal8Bit(std::strerror(err))};
+    return Result::failed(QStringLiteral("Ayar dosyası yazılamadı: ") + QString::fromLocal8Bit(std::strerror(err)));
 }
 
 class Descriptor
@@ -116,7 +115,7 @@ void keepOwner(int fd, const struct stat& old)
 // Writes `bytes` as a new file in the folder `dir` and renames it over `name`, so that the name
 // holds the old file or the new one and nothing else at every moment. Unbuffered and synced:
 // every failure, a full disk included, is seen and reported before the old file is touched.
-WriteResult replace(int dir, const QByteArray& name, const QByteArray& bytes, const struct stat* old)
+Result replace(int dir, const QByteArray& name, const QByteArray& bytes, const struct stat* old)
 {
     // An old file's mode is set once the file is whole; a new one is made as the umask says.
     const mode_t mode = old ? 0600 : 0666;
@@ -167,7 +166,7 @@ WriteResult replace(int dir, const QByteArray& name, const QByteArray& bytes, co
         return fail(errno);
     // The rename on the disk too; the new file is in place whatever this answers.
     (void)::fsync(dir);
-    return {true, {}};
+    return Result::success();
 }
 
 } // namespace
@@ -215,12 +214,12 @@ QString ReadIni(const QString& section, const QString& key, const QString& file)
     return inifile::lookup(content, section, key);
 }
 
-WriteResult WriteIni(const QString& section, const QString& key, const QString& value, const QString& file)
+Result WriteIni(const QString& section, const QString& key, const QString& value, const QString& file)
 {
     return WriteIniKeys(section, {{key, value}}, file);
 }
 
-WriteResult WriteIniKeys(const QString& section, const KeyValues& keysInOrder, const QString& file)
+Result WriteIniKeys(const QString& section, const KeyValues& keysInOrder, const QString& file)
 {
     const auto [folder, name] = splitPath(file);
     const Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -236,24 +235,24 @@ WriteResult WriteIniKeys(const QString& section, const KeyValues& keysInOrder, c
     QByteArray content;
     if (exists) {
         if (S_ISLNK(old.st_mode))
-            return {false, QStringLiteral("Ayar dosyası bir sembolik bağlantı; bağlantı üzerinden yazılmaz: ") + file};
+            return Result::failed(QStringLiteral("Ayar dosyası bir sembolik bağlantı; bağlantı üzerinden yazılmaz: ") + file);
         if (!S_ISREG(old.st_mode))
-            return {false, QStringLiteral("Ayar dosyası düz bir dosya değil: ") + file};
+            return Result::failed(QStringLiteral("Ayar dosyası düz bir dosya değil: ") + file);
         // A file we cannot read must not be replaced by one that lacks its other entries.
         const Descriptor in(
             ::openat(dir.fd(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!in || ::fstat(in.fd(), &old) != 0)
             return cannotRead(errno);
         if (!S_ISREG(old.st_mode)) // replaced since the look above
-            return {false, QStringLiteral("Ayar dosyası düz bir dosya değil: ") + file};
+            return Result::failed(QStringLiteral("Ayar dosyası düz bir dosya değil: ") + file);
         if (const int err = readAll(in.fd(), content))
             return cannotRead(err);
     }
 
     for (const auto& [key, value] : keysInOrder) {
         inifile::Edit edit = inifile::assign(content, section, key, value);
-        if (!edit.ok)
-            return {false, edit.reason};
+        if (!edit)
+            return Result::failed(edit.reason);
         content = std::move(edit.content);
     }
     return replace(dir.fd(), name, content, exists ? &old : nullptr);

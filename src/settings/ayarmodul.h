@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -14,16 +16,9 @@ QString SettingsPathIn(const QString& folder);
 // The stored text, or the empty text for a missing file, section or key. Never changes the file.
 QString ReadIni(const QString& section, const QString& key, const QString& file);
 
-struct WriteResult
-{
-    bool ok = false;
-    QString reason; // Turkish, for the user, when !ok
-    explicit operator bool() const { return ok; }
-};
-
 // Stores one key and replaces the file atomically: a crash, a full disk or a folder that may
 // not be written leaves the old file whole, and the caller is told.
-[[nodiscard]] WriteResult WriteIni(const QString& section, const QString& key, const QString& value,
+[[nodiscard]] Result WriteIni(const QString& section, const QString& key, const QString& value,
                                    const QString& file);
 
 // Stores the keys in the order given, each as WriteIni would, and replaces the file once: it then
@@ -31,7 +26,7 @@ struct WriteResult
 // stores none. The file is replaced only as a regular file (never through a symbolic link), with
 // its mode, and its owner and group as far as the system lets the saver keep them.
 using KeyValues = QList<QPair<QString, QString>>;
-[[nodiscard]] WriteResult WriteIniKeys(const QString& section, const KeyValues& keysInOrder,
+[[nodiscard]] Result WriteIniKeys(const QString& section, const KeyValues& keysInOrder,
                                        const QString& file);
 
 } // namespace ayarmodul

@@ -317,14 +317,12 @@ QString lookupIn(const QByteArray& content, const Text& codec, const QString& se
 inifile::Edit assignIn(const QByteArray& content, const Text& codec, const QString& section,
                        const QString& key, const QString& value)
 {
-    inifile::Edit e;
     const auto sectionBytes = codec.encode(blankTrimmed(section)); // written as it is read
     const auto keyBytes = codec.encode(blankTrimmed(key));
     const auto valueBytes = codec.encode(value);
     if (!sectionBytes || !keyBytes || !valueBytes) {
-        e.reason = QStringLiteral("Bu metin Windows-1254 kod sayfasında yazılamaz: ") +
-                   (!valueBytes ? value : !keyBytes ? key : section);
-        return e;
+        return Result::failed(QStringLiteral("Bu metin Windows-1254 kod sayfasında yazılamaz: ") +
+                              (!valueBytes ? value : !keyBytes ? key : section));
     }
     const Found f = find(content, codec, makeName(section, codec), makeName(key, codec));
     const QByteArray eol = lineEnd(content);
@@ -353,9 +351,7 @@ inifile::Edit assignIn(const QByteArray& content, const Text& codec, const QStri
         out.append('[').append(*sectionBytes).append(']').append(eol);
         out.append(*keyBytes).append('=').append(*valueBytes).append(eol);
     }
-    e.ok = true;
-    e.content = std::move(out);
-    return e;
+    return {Result::success(), std::move(out)};
 }
 
 } // namespace
@@ -371,25 +367,21 @@ QString lookup(const QByteArray& content, const QString& section, const QString&
 
 Edit assign(const QByteArray& content, const QString& section, const QString& key, const QString& value)
 {
-    Edit e;
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
-        e.reason = QStringLiteral("Ayar değeri satır sonu içeremez.");
-        return e;
+        return Result::failed(QStringLiteral("Ayar değeri satır sonu içeremez."));
     }
     if (section.contains(QChar(0)) || key.contains(QChar(0)) || value.contains(QChar(0))) {
-        e.reason = QStringLiteral("Ayar değeri NUL (0 kodlu) karakter içeremez.");
-        return e;
+        return Result::failed(QStringLiteral("Ayar değeri NUL (0 kodlu) karakter içeremez."));
     }
     if (unreadableName(section, key)) {
-        e.reason =
-            QStringLiteral("Bu ad ayar dosyasında kullanılamaz: ") + (section.contains(u']') ? section : key);
-        return e;
+        return Result::failed(QStringLiteral("Bu ad ayar dosyasında kullanılamaz: ") +
+                              (section.contains(u']') ? section : key));
     }
     const auto u = utf16(content);
     if (!u)
         return assignIn(content, Text::of(content), section, key, value);
-    e = assignIn(u->units, Text::ofUnits(), section, key, value);
-    if (e.ok)
+    Edit e = assignIn(u->units, Text::ofUnits(), section, key, value);
+    if (e)
         e.content = toUtf16File(*u, e.content);
     return e;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,11 +15,10 @@ namespace inifile {
 // the blanks around it, or an empty text. `found` tells a missing entry from an empty one.
 QString lookup(const QByteArray& content, const QString& section, const QString& key, bool* found = nullptr);
 
-struct Edit
+struct Edit : Result
 {
-    bool ok = false;
-    QByteArray content; // the whole new file when ok
-    QString reason;     // why not, when !ok
+    Edit(Result r, QByteArray content = {}) : Result(std::move(r)), content(std::move(content)) {}
+    QByteArray content; // the whole new file on success
 };
 
 // The file's bytes with `key` set to `value` in `section`: an existing entry is replaced in

@@ -58,7 +58,7 @@ public:
     QString settings() const { return ayarmodul::SettingsPathIn(m_dir.path()); }
     void set(const QString& key, const QString& value) const
     {
-        QVERIFY(ayarmodul::WriteIni("ayar", key, value, settings()).ok);
+        QVERIFY(ayarmodul::WriteIni("ayar", key, value, settings()));
     }
     QByteArray settingsBytes() const
     {

@@ -3,8 +3,8 @@
 #include "platform/cupsprinting.h"
 #include "platform/escpos.h"
 #include "platform/platform.h"
-#include "platform/toolkit.h"
 #include "support/cupsharness.h"
+#include "support/recordingtoolkit.h"
 #include "support/settingsfolder.h"
 
 #include <QApplication>
@@ -20,33 +20,6 @@
 #include <memory>
 
 namespace {
-
-// The person at the till: reads message boxes instead of clicking them away, and may act
-// during a pump (pump 1 is before the printer is chosen, 2 after printing, 3 after the end).
-class TillToolkit final : public Toolkit
-{
-public:
-    QStringList messages;
-    int pumps = 0;
-    std::function<void(int)> onPump;
-
-    void showMessage(QWidget*, const QString& text) override { messages << text; }
-    void pump() override
-    {
-        ++pumps;
-        if (onPump)
-            onPump(pumps);
-        QCoreApplication::processEvents();
-    }
-    int ends = 0;
-    bool endAllowed = false; // KAPAT pressed by the test itself
-    void endProgram() override
-    {
-        ++ends;
-        if (!endAllowed)
-            QFAIL("the printer test never ends the program");
-    }
-};
 
 // What a queue set to vorkasta-encoding=text receives: the receipt as it stands, in UTF-8.
 QByteArray printed(const QString& text)
@@ -75,7 +48,9 @@ class tst_printertest : public QObject
     Q_OBJECT
     std::unique_ptr<CupsServer> m_server;
     PrinterListener m_arka, m_bar, m_mutfak, m_red;
-    TillToolkit m_toolkit;
+    // Acts during a pump: pump 1 is before the printer is chosen, 2 after printing, 3 after the end.
+    RecordingToolkit m_toolkit;
+    bool m_endAllowed = false; // KAPAT pressed by the test itself
     std::unique_ptr<CupsPrinting> m_printing;
     Platform m_platform;
     std::unique_ptr<SettingsFolder> m_folder;
@@ -115,8 +90,12 @@ private slots:
         m_toolkit.messages.clear();
         m_toolkit.pumps = 0;
         m_toolkit.onPump = nullptr;
-        m_toolkit.ends = 0;
-        m_toolkit.endAllowed = false;
+        m_toolkit.endCount = 0;
+        m_endAllowed = false;
+        m_toolkit.onEnd = [this] {
+            if (!m_endAllowed)
+                QFAIL("the printer test never ends the program");
+        };
     }
     void cleanup()
     {
@@ -404,7 +383,7 @@ private slots:
             paintsDuring = paints;
             QTest::mouseClick(w.temizle, Qt::LeftButton);
             listDuring = w.testsonucu->count();
-            m_toolkit.endAllowed = true;
+            m_endAllowed = true;
             QTest::mouseClick(w.vkCommand1, Qt::LeftButton);
         });
         {
@@ -415,7 +394,7 @@ private slots:
         }
         QVERIFY2(paintsDuring > 0, "the window did not repaint while CUPS was asked");
         QCOMPARE(listDuring, 0); // TEMİZLE took effect during the wait
-        QCOMPARE(m_toolkit.ends, 1);
+        QCOMPARE(m_toolkit.endCount, 1);
         QCOMPARE(m_toolkit.messages.size(), 1);
         QVERIFY2(m_toolkit.messages[0].startsWith("Kasa ") &&
                      m_toolkit.messages[0].endsWith("\nYazdırma sunucusu (CUPS) yanıt vermiyor"),

@@ -198,7 +198,7 @@ private slots:
         QFETCH(QByteArray, after);
         if (!before.isEmpty())
             writeAll(file(), before);
-        QVERIFY(WriteIni(QStringLiteral("ayar"), key, value, file()).ok);
+        QVERIFY(WriteIni(QStringLiteral("ayar"), key, value, file()));
         QCOMPARE(readAll(file()), after);
         QCOMPARE(ReadIni(QStringLiteral("ayar"), key, file()), value.trimmed().left(254));
     }
@@ -206,9 +206,9 @@ private slots:
     void valuesReadBackAsWritten()
     {
         const QString longValue(300, QLatin1Char('L'));
-        QVERIFY(WriteIni("ayar", "MUTFAK1", "  EPSON  ", file()).ok);
-        QVERIFY(WriteIni("ayar", "MUTFAKip1", longValue, file()).ok);
-        QVERIFY(WriteIni("ayar", "MUTFAK1", "ikinci", file()).ok);
+        QVERIFY(WriteIni("ayar", "MUTFAK1", "  EPSON  ", file()));
+        QVERIFY(WriteIni("ayar", "MUTFAKip1", longValue, file()));
+        QVERIFY(WriteIni("ayar", "MUTFAK1", "ikinci", file()));
         QCOMPARE(ReadIni("ayar", "MUTFAK1", file()), QStringLiteral("ikinci"));
         QCOMPARE(ReadIni("ayar", "MUTFAKip1", file()), longValue.left(254));
         QVERIFY(readAll(file()).contains(longValue.toLatin1())); // stored whole, cut on reading
@@ -240,7 +240,7 @@ private slots:
         const QByteArray before("[ayar]\r\nMUTFAK1=A\r\nMUTFAK2=B\r\n");
         writeAll(file(), before);
         const auto r = WriteIni(section, key, value, file());
-        QVERIFY(!r.ok);
+        QVERIFY(!r);
         QVERIFY2(r.reason.contains(reasonPart), qPrintable(r.reason));
         QCOMPARE(readAll(file()), before);
     }
@@ -252,13 +252,12 @@ private slots:
         writeAll(file(), "; kasa\r\n[ayar]\r\nMUTFAK2=eski\r\n\r\n[diger]\r\nx=1\r\n");
         QVERIFY(WriteIniKeys("ayar",
                              {{"MUTFAK1", "A"}, {"mutfak2", " B "}, {"teraziport", "3"}, {"MUTFAK1", "C"}},
-                             file())
-                    .ok);
+                             file()));
         const QByteArray saved(
             "; kasa\r\n[ayar]\r\nMUTFAK2= B \r\nMUTFAK1=C\r\nteraziport=3\r\n\r\n[diger]\r\nx=1\r\n");
         QCOMPARE(readAll(file()), saved);
         const auto r = WriteIniKeys("ayar", {{"MUTFAK1", "D"}, {"MUTFAK2", QStringLiteral("日本")}}, file());
-        QVERIFY(!r.ok);
+        QVERIFY(!r);
         QVERIFY2(r.reason.contains("Windows-1254"), qPrintable(r.reason));
         QCOMPARE(readAll(file()), saved);
     }
@@ -296,7 +295,7 @@ private slots:
 
         for (const auto& r : {WriteIni("ayar", "MUTFAK1", "YENI", file()),
                               WriteIniKeys("ayar", {{"MUTFAK1", "YENI"}, {"MUTFAK2", "YENI"}}, file())}) {
-            QVERIFY(!r.ok);
+            QVERIFY(!r);
             QVERIFY2(r.reason.startsWith("Ayar dosyası") && r.reason.contains(reasonPart),
                      qPrintable(r.reason));
         }

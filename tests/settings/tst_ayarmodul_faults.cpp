@@ -117,7 +117,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < 5; ++i)
-            QVERIFY(WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), current, file).ok);
+            QVERIFY(WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), current, file));
         const quint32 spreadUs = quint32(clock.nsecsElapsed() / 1000 / 5 * 2 + 500);
 
         int unchanged = 0, changed = 0;
@@ -267,8 +267,7 @@ private slots:
         QCOMPARE(::chown(path.constData(), 1234, till), 0);
         QCOMPARE(::chmod(path.constData(), 0640), 0);
         QVERIFY(
-            WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), QStringLiteral("root"), folder.file())
-                .ok);
+            WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), QStringLiteral("root"), folder.file()));
         QCOMPARE(owner(), QStringLiteral("1234:4321 640"));
 
         const QByteArray dir = QFile::encodeName(folder.path());
@@ -289,8 +288,7 @@ private slots:
                      QString::number(member));
         }
         QVERIFY(
-            WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), QStringLiteral("root"), folder.file())
-                .ok);
+            WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), QStringLiteral("root"), folder.file()));
         QCOMPARE(owner(), QStringLiteral("2002:4321 660"));
     }
 
@@ -325,7 +323,7 @@ private slots:
 
         const auto r =
             WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK3"), QStringLiteral("YOK"), file);
-        QVERIFY(!r.ok);
+        QVERIFY(!r);
         QVERIFY2(r.reason.startsWith(QStringLiteral("Ayar dosyası yazılamadı: ")), qPrintable(r.reason));
         QVERIFY2(r.reason.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(r.reason));
         QCOMPARE(readAll(file), before);
@@ -334,7 +332,7 @@ private slots:
         QCOMPARE(folder.names(), (QStringList{QStringLiteral("filler"), QStringLiteral("vorkasta.dll")}));
 
         QVERIFY(QFile::remove(folder.path() + QStringLiteral("/filler")));
-        QVERIFY(WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK3"), QStringLiteral("YOK"), file).ok);
+        QVERIFY(WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK3"), QStringLiteral("YOK"), file));
         QCOMPARE(ReadIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK3"), file), QStringLiteral("YOK"));
         QCOMPARE(ReadIni(QStringLiteral("diger"), QStringLiteral("not"), file),
                  QString(254, QLatin1Char('n')));

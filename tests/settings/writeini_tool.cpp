@@ -10,7 +10,7 @@
 
 namespace {
 
-int failed(const ayarmodul::WriteResult& r)
+int failed(const Result& r)
 {
     QTextStream(stdout) << r.reason << Qt::endl;
     return 1;

@@ -22,7 +22,7 @@ public:
     void set(const QString& key, const QString& value) const
     {
         const auto r = ayarmodul::WriteIni(QStringLiteral("ayar"), key, value, file());
-        QVERIFY2(r.ok, qPrintable(r.reason));
+        QVERIFY2(r, qPrintable(r.reason));
     }
     QString get(const QString& key) const { return ayarmodul::ReadIni(QStringLiteral("ayar"), key, file()); }
     void remove() const { QFile::remove(file()); }
