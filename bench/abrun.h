@@ -70,14 +70,13 @@ inline bool compare(const char* name, const char* unit, const Measure& console, 
         met = false;
     if (goal.maxAbsolute > 0 && ma > goal.maxAbsolute)
         met = false;
-    std::printf("| %s | %.3f %s | %.3f %s | %.2fx | %+.3f %s | %s | %s |\n", name, ma, unit, mb, unit, ratio, diff,
-                unit, describe(goal, unit).c_str(), met ? "yes" : "NO");
+    std::printf("| %s | %.3f %s | %.3f %s | %.2fx | %+.3f %s | %s | %s |\n", name, ma, unit, mb, unit, ratio,
+                diff, unit, describe(goal, unit).c_str(), met ? "yes" : "NO");
     std::fflush(stdout);
     return met;
 }
 
-template <class F>
-double millisecondsOf(F&& f)
+template <class F> double millisecondsOf(F&& f)
 {
     const auto t0 = std::chrono::steady_clock::now();
     f();

@@ -1,11 +1,11 @@
 // The forty settings reads of one activation of the main window, on a file with all 22 keys,
 // against forty plain open-read-close cycles of the same file.
 #include "abrun.h"
+#include "base/programfolder.h"
 #include "console/anamenu.h"
 #include "platform/platform.h"
 #include "platform/qttoolkit.h"
 #include "settings/ayarmodul.h"
-#include "base/programfolder.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,14 +1,14 @@
 // The two-line customer display test on a pty pair: from the click until the far end has read
 // the last of its 40 bytes, against one write of the same 40 bytes to the pty, read the same way.
 #include "abrun.h"
+#include "base/programfolder.h"
 #include "console/anamenu.h"
-#include "widgets/wrapbutton.h"
 #include "platform/mscomm.h"
 #include "platform/platform.h"
 #include "settings/ayarmodul.h"
-#include "base/programfolder.h"
 #include "support/ptypair.h"
 #include "support/recordingtoolkit.h"
+#include "widgets/wrapbutton.h"
 
 #include <QApplication>
 #include <QFile>

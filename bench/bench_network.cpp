@@ -1,14 +1,14 @@
 // The network test on 127.0.0.1: the console's click (through the interpreter, the ping adapter
 // and ReadOutput1) against `ping -c 2 127.0.0.1`, wall time.
 #include "abrun.h"
+#include "base/programfolder.h"
 #include "commandtime.h"
 #include "console/anamenu.h"
-#include "widgets/wrapbutton.h"
 #include "platform/platform.h"
 #include "platform/posixprocesses.h"
 #include "settings/ayarmodul.h"
-#include "base/programfolder.h"
 #include "support/recordingtoolkit.h"
+#include "widgets/wrapbutton.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -3,15 +3,15 @@
 // click until the console knows the receipt printed against `lp` and polling `lpstat` until
 // the job has left the queue.
 #include "abrun.h"
+#include "base/programfolder.h"
 #include "commandtime.h"
 #include "console/anamenu.h"
-#include "widgets/wrapbutton.h"
 #include "platform/cupsprinting.h"
 #include "platform/platform.h"
 #include "settings/ayarmodul.h"
-#include "base/programfolder.h"
 #include "support/cupsharness.h"
 #include "support/recordingtoolkit.h"
+#include "widgets/wrapbutton.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -9,7 +9,11 @@
 class ExitWhenExposed final : public QObject
 {
 public:
-    explicit ExitWhenExposed(QWidget& w) : m_widget(w) { w.winId(); w.windowHandle()->installEventFilter(this); }
+    explicit ExitWhenExposed(QWidget& w) : m_widget(w)
+    {
+        w.winId();
+        w.windowHandle()->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override

@@ -1,8 +1,8 @@
 #include "app/consoleapp.h"
 
+#include "base/programfolder.h"
 #include "console/anamenu.h"
 #include "widgets/fonts.h"
-#include "base/programfolder.h"
 
 ConsoleApp::ConsoleApp()
     : m_platform{.toolkit = &m_toolkit,

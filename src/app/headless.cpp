@@ -1,5 +1,6 @@
 #include "app/headless.h"
 
+#include "base/programfolder.h"
 #include "check/checkoptions.h"
 #include "check/checkrun.h"
 #include "check/comportlist.h"
@@ -11,7 +12,6 @@
 #include "platform/posixprocesses.h"
 #include "platform/qtscreens.h"
 #include "settings/ayarmodul.h"
-#include "base/programfolder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,9 +2,9 @@
 
 #include "check/escposstatus.h"
 #include "console/pingaddress.h"
+#include "console/printfollower.h"
 #include "display/displaysession.h"
 #include "platform/mscomm.h"
-#include "console/printfollower.h"
 #include "platform/printing.h"
 #include "platform/process.h"
 #include "platform/screens.h"
@@ -81,7 +81,6 @@ QString lastLine(const QByteArray& output)
     const QList<QByteArray> lines = output.trimmed().split('\n');
     return lines.isEmpty() ? QString() : QString::fromLocal8Bit(lines.last().trimmed());
 }
-
 
 } // namespace
 
@@ -251,7 +250,8 @@ QList<DeviceResult> CheckRun::run(const DeviceSettings& settings)
                     s = closed;
                 r.ms = t.elapsed();
                 r.ok = bool(s);
-                r.reason = s.permissionDenied ? s.reason + QStringLiteral(". ") + SerialPermissionFix() : s.reason;
+                r.reason =
+                    s.permissionDenied ? s.reason + QStringLiteral(". ") + SerialPermissionFix() : s.reason;
                 r.word =
                     s ? (lines.isEmpty() ? QStringLiteral("PORT AÇILDI") : QStringLiteral("EKRANA YAZILDI"))
                       : QStringLiteral("COM PORT AÇILAMADI");

@@ -111,7 +111,8 @@ void anamenu::buildLayout()
     const QFont arialBold975 = LayoutFont(QStringLiteral("Arial"), 9.75, true);
     const QFont narrow825 = LayoutFont(QStringLiteral("Arial Narrow"), 8.25);
 
-    Label22[6] = makeHeading(this, QStringLiteral("VORKASTA TEST PROGRAMI"), twipsRect(0, 0, 14595, 765), 26.25);
+    Label22[6] =
+        makeHeading(this, QStringLiteral("VORKASTA TEST PROGRAMI"), twipsRect(0, 0, 14595, 765), 26.25);
     Label22[6]->setAlignment(Qt::AlignCenter);
 
     Frame1 = new QGroupBox(QStringLiteral("YAZDIR MA TESTİ"), this);
@@ -120,25 +121,29 @@ void anamenu::buildLayout()
     Frame2->setGeometry(twipsRect(0, 3720, 7575, 1335));
     setBackground(Frame2, palette::LightGrey, QPalette::Window);
 
-    vkCommand1 = makeButton(this, QStringLiteral("KAPAT"), twipsRect(120, 5160, 1215, 1035), palette::LightRed, arialBold975);
-    Command1 = makeButton(this, QStringLiteral("YAZICI AYARLARI"), twipsRect(1440, 5160, 1695, 1035), palette::LightGreen,
-                          arialBold975);
+    vkCommand1 = makeButton(this, QStringLiteral("KAPAT"), twipsRect(120, 5160, 1215, 1035),
+                            palette::LightRed, arialBold975);
+    Command1 = makeButton(this, QStringLiteral("YAZICI AYARLARI"), twipsRect(1440, 5160, 1695, 1035),
+                          palette::LightGreen, arialBold975);
     Command2 = makeButton(this, QStringLiteral("MÜŞTERİ EKRAN AYARLARI"), twipsRect(3240, 5160, 1695, 1035),
                           palette::LightGreen, arialBold975);
-    Command3 = makeButton(this, QStringLiteral("EKRAN SAYISI VE EKRANA YANSIT"), twipsRect(5040, 5160, 2415, 1035),
-                          palette::LightGreen, arialBold975);
+    Command3 = makeButton(this, QStringLiteral("EKRAN SAYISI VE EKRANA YANSIT"),
+                          twipsRect(5040, 5160, 2415, 1035), palette::LightGreen, arialBold975);
 
-    Label22[3] = makeHeading(this, QStringLiteral("YAZICI GİDEN FİŞ ÖRNEĞİ"), twipsRect(7680, 720, 3435, 285), 9.75);
+    Label22[3] =
+        makeHeading(this, QStringLiteral("YAZICI GİDEN FİŞ ÖRNEĞİ"), twipsRect(7680, 720, 3435, 285), 9.75);
     yazmametni = new QPlainTextEdit(this);
     yazmametni->setGeometry(twipsRect(7680, 960, 3375, 3255));
     yazmametni->setPlainText(SampleReceipt());
     yazmametni->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     Label22[5] = makeHeading(this, QStringLiteral("TEST SONUÇLARI"), twipsRect(7680, 4200, 2475, 285), 9.75);
-    temizle = makeButton(this, QStringLiteral("TEMİZLE"), twipsRect(10200, 4200, 855, 315), palette::Pink, narrow825);
+    temizle = makeButton(this, QStringLiteral("TEMİZLE"), twipsRect(10200, 4200, 855, 315), palette::Pink,
+                         narrow825);
     testsonucu = new QListWidget(this);
     testsonucu->setGeometry(twipsRect(7680, 4440, 3375, 1425));
-    Label22[7] = makeHeading(this, QStringLiteral("EN HIZLI DONANIM"), twipsRect(7680, 5880, 1155, 525), 9.75);
+    Label22[7] =
+        makeHeading(this, QStringLiteral("EN HIZLI DONANIM"), twipsRect(7680, 5880, 1155, 525), 9.75);
     galib = makeLine(this, QString(), twipsRect(8880, 5880, 5775, 495));
     galib->setFont(LayoutFont(QStringLiteral("Arial Narrow"), 21.75));
     {
@@ -153,7 +158,8 @@ void anamenu::buildLayout()
     gelencevap->setGeometry(twipsRect(11160, 960, 3375, 3855));
     gelencevap->setFont(LayoutFont(QStringLiteral("Arial"), 9, true));
     gelencevap->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Label22[2] = makeHeading(this, QStringLiteral("ZAMAN (milisaniye)"), twipsRect(11160, 4920, 3435, 285), 9.75);
+    Label22[2] =
+        makeHeading(this, QStringLiteral("ZAMAN (milisaniye)"), twipsRect(11160, 4920, 3435, 285), 9.75);
     a = makeLabel(this, QStringLiteral("0"), twipsRect(11160, 5280, 3375, 615),
                   LayoutFont(QStringLiteral("Arial"), 26.25), Qt::AlignRight);
 
@@ -161,7 +167,8 @@ void anamenu::buildLayout()
     for (int i = 0; i < 10; ++i) {
         const int left = 240 + 1440 * (i % 5);
         const int row = 1320 * (i / 5);
-        yazici[i] = makeButton(Frame1, QString(), twipsRect(left, 240 + row, 1335, 795), palette::PaleYellow, arialBold975);
+        yazici[i] = makeButton(Frame1, QString(), twipsRect(left, 240 + row, 1335, 795), palette::PaleYellow,
+                               arialBold975);
         ping[i] = makeButton(Frame1, QStringLiteral("PİNG SÜRESİ"), twipsRect(left, 1080 + row, 1335, 315),
                              palette::PaleYellow, slotFont);
         ip[i] = makeLine(Frame1, QStringLiteral("Text1"), QRect(0, 0, px(1575), px(285)));
@@ -169,15 +176,15 @@ void anamenu::buildLayout()
     }
 
     const QFont tahoma975 = LayoutFont(QStringLiteral("Tahoma"), 9.75);
-    Label22[4] = makeLabel(Frame2, QStringLiteral("ÇİFT SATIR EKRAN"), twipsRect(120, 240, 1395, 765), tahoma975,
-                           Qt::AlignLeft);
+    Label22[4] = makeLabel(Frame2, QStringLiteral("ÇİFT SATIR EKRAN"), twipsRect(120, 240, 1395, 765),
+                           tahoma975, Qt::AlignLeft);
     setBackground(Label22[4], palette::Orange, QPalette::Window);
     musteriakrani = makeLine(Frame2, SampleDisplayLine1(), twipsRect(1560, 240, 3135, 285));
     setBackground(musteriakrani, palette::Orange);
     toplam = makeLine(Frame2, SampleDisplayLine2(), twipsRect(1560, 600, 3135, 285));
     setBackground(toplam, palette::Orange);
-    Label22[0] = makeLabel(Frame2, QStringLiteral("TEK SATIR SAYI"), twipsRect(120, 960, 1395, 285), tahoma975,
-                           Qt::AlignLeft);
+    Label22[0] = makeLabel(Frame2, QStringLiteral("TEK SATIR SAYI"), twipsRect(120, 960, 1395, 285),
+                           tahoma975, Qt::AlignLeft);
     setBackground(Label22[0], palette::Pink, QPalette::Window);
     toplam2 = makeLine(Frame2, QStringLiteral("123.95"), twipsRect(1560, 960, 2295, 285));
     toplam2->setAlignment(Qt::AlignCenter);
@@ -187,10 +194,14 @@ void anamenu::buildLayout()
     const QFont eightFont = LayoutFont(QStringLiteral("Arial Narrow"), 8.25, true, true);
     musteriekrani1 = makeButton(Frame2, QStringLiteral("ÇİFT SATIR MÜŞTERİ EKRANI"),
                                 twipsRect(4800, 120, 1335, 675), palette::Orange, arialBold975);
-    Command4 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 4"), twipsRect(4920, 840, 1215, 435), palette::Pink, eightFont);
-    musteriekrani2 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 1"), twipsRect(6240, 0, 1215, 435), palette::Pink, eightFont);
-    musteriekrani3 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 2"), twipsRect(6240, 480, 1215, 435), palette::Pink, eightFont);
-    musteriekrani4 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 3"), twipsRect(6240, 960, 1215, 435), palette::Pink, eightFont);
+    Command4 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 4"), twipsRect(4920, 840, 1215, 435),
+                          palette::Pink, eightFont);
+    musteriekrani2 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 1"), twipsRect(6240, 0, 1215, 435),
+                                palette::Pink, eightFont);
+    musteriekrani3 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 2"), twipsRect(6240, 480, 1215, 435),
+                                palette::Pink, eightFont);
+    musteriekrani4 = makeButton(Frame2, QStringLiteral("8 Lİ EKRANI 3"), twipsRect(6240, 960, 1215, 435),
+                                palette::Pink, eightFont);
 }
 
 QString anamenu::yazmametniText() const

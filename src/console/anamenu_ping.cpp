@@ -2,13 +2,13 @@
 // ReadOutput1, shows the output as it arrives and times the whole run.
 #include "console/anamenu.h"
 
+#include "base/milisaniye.h"
 #include "console/pingaddress.h"
-#include "widgets/wrapbutton.h"
 #include "platform/platform.h"
 #include "platform/toolkit.h"
 #include "runner/readoutput.h"
-#include "base/milisaniye.h"
 #include "widgets/palette.h"
+#include "widgets/wrapbutton.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +20,6 @@
 #include <algorithm>
 
 namespace {
-
 
 void setBoxColour(QPlainTextEdit* box, const QColor& colour)
 {

@@ -1,11 +1,11 @@
 #include "console/anamenu.h"
 
-#include "widgets/wrapbutton.h"
+#include "base/milisaniye.h"
 #include "console/yaziciayar.h"
 #include "platform/platform.h"
 #include "platform/printing.h"
 #include "platform/toolkit.h"
-#include "base/milisaniye.h"
+#include "widgets/wrapbutton.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -48,8 +48,10 @@ void yaziciayar::buildLayout()
     setPalette(p);
 
     const QFont headingFont = LayoutFont(QStringLiteral("Times New Roman"), 12, true);
-    Label1 = makeLabel(this, QStringLiteral("YAZICI ADI"), twipsRect(960, 120, 2730, 255), headingFont, Qt::AlignHCenter);
-    Label2 = makeLabel(this, QStringLiteral("IP NUMARASI"), twipsRect(3720, 120, 1650, 255), headingFont, Qt::AlignHCenter);
+    Label1 = makeLabel(this, QStringLiteral("YAZICI ADI"), twipsRect(960, 120, 2730, 255), headingFont,
+                       Qt::AlignHCenter);
+    Label2 = makeLabel(this, QStringLiteral("IP NUMARASI"), twipsRect(3720, 120, 1650, 255), headingFont,
+                       Qt::AlignHCenter);
 
     const QFont comboFont = LayoutFont(QStringLiteral("Times New Roman"), 8.25);
     QComboBox** combos[] = {&mutfak1, &mutfak2, &mutfak3, &mutfak4, &mutfak5,

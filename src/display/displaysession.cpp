@@ -49,7 +49,8 @@ bool isAmountSeparator(QChar c)
 bool groupsDigits(const QString& digits, QChar separator)
 {
     const QStringList parts = digits.split(separator);
-    if (parts.size() < 2 || parts[0].isEmpty() || parts[0].size() > 3 || parts[0].startsWith(QLatin1Char('0')))
+    if (parts.size() < 2 || parts[0].isEmpty() || parts[0].size() > 3 ||
+        parts[0].startsWith(QLatin1Char('0')))
         return false;
     return std::all_of(parts.begin() + 1, parts.end(), [](const QString& p) { return p.size() == 3; });
 }

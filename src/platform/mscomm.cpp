@@ -1,7 +1,7 @@
 #include "platform/mscomm.h"
 
-#include "platform/comports.h"
 #include "base/cp1254.h"
+#include "platform/comports.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "settings/ayarmodul.h"
 
-#include "settings/inifile.h"
 #include "base/programfolder.h"
+#include "settings/inifile.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -15,15 +15,16 @@
 
 namespace {
 
-
 Result cannotRead(int err)
 {
-    return Result::failed(QStringLiteral("Ayar dosyası okunamadı: ") + QString::fromLocal8Bit(std::strerror(err)));
+    return Result::failed(QStringLiteral("Ayar dosyası okunamadı: ") +
+                          QString::fromLocal8Bit(std::strerror(err)));
 }
 
 Result cannotWrite(int err)
 {
-    return Result::failed(QStringLiteral("Ayar dosyası yazılamadı: ") + QString::fromLocal8Bit(std::strerror(err)));
+    return Result::failed(QStringLiteral("Ayar dosyası yazılamadı: ") +
+                          QString::fromLocal8Bit(std::strerror(err)));
 }
 
 class Descriptor
@@ -235,7 +236,8 @@ Result WriteIniKeys(const QString& section, const KeyValues& keysInOrder, const 
     QByteArray content;
     if (exists) {
         if (S_ISLNK(old.st_mode))
-            return Result::failed(QStringLiteral("Ayar dosyası bir sembolik bağlantı; bağlantı üzerinden yazılmaz: ") + file);
+            return Result::failed(
+                QStringLiteral("Ayar dosyası bir sembolik bağlantı; bağlantı üzerinden yazılmaz: ") + file);
         if (!S_ISREG(old.st_mode))
             return Result::failed(QStringLiteral("Ayar dosyası düz bir dosya değil: ") + file);
         // A file we cannot read must not be replaced by one that lacks its other entries.

@@ -19,14 +19,13 @@ QString ReadIni(const QString& section, const QString& key, const QString& file)
 // Stores one key and replaces the file atomically: a crash, a full disk or a folder that may
 // not be written leaves the old file whole, and the caller is told.
 [[nodiscard]] Result WriteIni(const QString& section, const QString& key, const QString& value,
-                                   const QString& file);
+                              const QString& file);
 
 // Stores the keys in the order given, each as WriteIni would, and replaces the file once: it then
 // holds all the old values or all the new ones, never some of each. One key that cannot be stored
 // stores none. The file is replaced only as a regular file (never through a symbolic link), with
 // its mode, and its owner and group as far as the system lets the saver keep them.
 using KeyValues = QList<QPair<QString, QString>>;
-[[nodiscard]] Result WriteIniKeys(const QString& section, const KeyValues& keysInOrder,
-                                       const QString& file);
+[[nodiscard]] Result WriteIniKeys(const QString& section, const KeyValues& keysInOrder, const QString& file);
 
 } // namespace ayarmodul

@@ -147,8 +147,7 @@ struct Line
 };
 
 // Lines end in CR LF, LF or a lone CR; a file without line ends is one line.
-template <class F>
-void forEachLine(const QByteArray& c, qsizetype from, F&& visit)
+template <class F> void forEachLine(const QByteArray& c, qsizetype from, F&& visit)
 {
     const char* d = c.constData();
     const qsizetype n = c.size();
@@ -229,11 +228,11 @@ std::optional<QByteArrayView> sectionName(QByteArrayView line)
 struct Found
 {
     bool section = false;
-    Line entry;               // the entry's line, when found
+    Line entry; // the entry's line, when found
     bool entryFound = false;
-    qsizetype insertAt = -1;  // after the section's last non-blank line
+    qsizetype insertAt = -1; // after the section's last non-blank line
     bool insertNeedsEol = false;
-    qsizetype equals = -1;    // position of the entry's '='
+    qsizetype equals = -1; // position of the entry's '='
 };
 
 Found find(const QByteArray& c, const Text& codec, const Name& section, const Name& key)
@@ -322,7 +321,9 @@ inifile::Edit assignIn(const QByteArray& content, const Text& codec, const QStri
     const auto valueBytes = codec.encode(value);
     if (!sectionBytes || !keyBytes || !valueBytes) {
         return Result::failed(QStringLiteral("Bu metin Windows-1254 kod sayfasında yazılamaz: ") +
-                              (!valueBytes ? value : !keyBytes ? key : section));
+                              (!valueBytes ? value
+                               : !keyBytes ? key
+                                           : section));
     }
     const Found f = find(content, codec, makeName(section, codec), makeName(key, codec));
     const QByteArray eol = lineEnd(content);

@@ -41,12 +41,18 @@ private slots:
         QTest::addColumn<QString>("t0");
         QTest::addColumn<QString>("t1");
         QTest::addColumn<qint64>("ms");
-        QTest::newRow("within a minute") << "140509900" << "140510100" << qint64(200);
-        QTest::newRow("across a minute") << "140559900" << "140600100" << qint64(200);
-        QTest::newRow("across an hour") << "145959900" << "150000100" << qint64(200);
-        QTest::newRow("across midnight") << "235959900" << "000000100" << qint64(200);
-        QTest::newRow("same stamp") << "120000000" << "120000000" << qint64(0);
-        QTest::newRow("nearly a day") << "000000000" << "235959999" << qint64(86399999);
+        QTest::newRow("within a minute") << "140509900"
+                                         << "140510100" << qint64(200);
+        QTest::newRow("across a minute") << "140559900"
+                                         << "140600100" << qint64(200);
+        QTest::newRow("across an hour") << "145959900"
+                                        << "150000100" << qint64(200);
+        QTest::newRow("across midnight") << "235959900"
+                                         << "000000100" << qint64(200);
+        QTest::newRow("same stamp") << "120000000"
+                                    << "120000000" << qint64(0);
+        QTest::newRow("nearly a day") << "000000000"
+                                      << "235959999" << qint64(86399999);
     }
     void elapsedIsTrueTime()
     {
@@ -60,12 +66,18 @@ private slots:
     {
         QTest::addColumn<QString>("t0");
         QTest::addColumn<QString>("t1");
-        QTest::newRow("empty first") << "" << "140510100";
-        QTest::newRow("empty second") << "140510100" << "";
-        QTest::newRow("too short") << "14051010" << "140510100";
-        QTest::newRow("not digits") << "14:05:101" << "140510100";
-        QTest::newRow("hour 24") << "240000000" << "140510100";
-        QTest::newRow("minute 60") << "146000000" << "140510100";
+        QTest::newRow("empty first") << ""
+                                     << "140510100";
+        QTest::newRow("empty second") << "140510100"
+                                      << "";
+        QTest::newRow("too short") << "14051010"
+                                   << "140510100";
+        QTest::newRow("not digits") << "14:05:101"
+                                    << "140510100";
+        QTest::newRow("hour 24") << "240000000"
+                                 << "140510100";
+        QTest::newRow("minute 60") << "146000000"
+                                   << "140510100";
     }
     void badStampsFail()
     {

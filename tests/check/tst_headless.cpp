@@ -402,8 +402,8 @@ private slots:
         QVERIFY(m_cups->addRawQueue("kapali", off.port()));
         Till till;
         till.set("MUTFAK1", "kapali");
-        const Outcome o = till.run({"--check", "--print", "--json", "--only", "printers", "--timeout", "4"},
-                                   environment());
+        const Outcome o =
+            till.run({"--check", "--print", "--json", "--only", "printers", "--timeout", "4"}, environment());
         QCOMPARE(o.exit, 2);
         const QJsonObject d = o.device("printer", "kapali");
         QVERIFY(!d["ok"].toBool());

@@ -1,11 +1,11 @@
 // Starts the console's main window with the real toolkit, opens a second window and a modal
 // message box, and clicks KAPAT from inside that box's loop. The process must end right there.
+#include "base/programfolder.h"
 #include "console/anamenu.h"
-#include "widgets/wrapbutton.h"
-#include "widgets/fonts.h"
 #include "platform/platform.h"
 #include "platform/qttoolkit.h"
-#include "base/programfolder.h"
+#include "widgets/fonts.h"
+#include "widgets/wrapbutton.h"
 
 #include <QApplication>
 #include <QTest>

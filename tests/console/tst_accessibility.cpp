@@ -1,15 +1,15 @@
 // What a screen reader and a keyboard user get from the three windows: a name for every control,
 // read through the accessibility interfaces the bridge reads, and Tab and Space for every button.
 #include "console/anamenu.h"
-#include "widgets/wrapbutton.h"
 #include "console/yaziciayar.h"
 #include "display/musteriekranayar.h"
 #include "platform/cupsprinting.h"
-#include "widgets/fonts.h"
 #include "platform/platform.h"
 #include "support/cupsharness.h"
 #include "support/recordingtoolkit.h"
 #include "support/settingsfolder.h"
+#include "widgets/fonts.h"
+#include "widgets/wrapbutton.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

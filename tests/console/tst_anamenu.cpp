@@ -1,11 +1,11 @@
 #include "console/anamenu.h"
-#include "widgets/wrapbutton.h"
-#include "widgets/fonts.h"
 #include "platform/platform.h"
-#include "widgets/twips.h"
-#include "widgets/form.h"
 #include "support/recordingtoolkit.h"
 #include "support/settingsfolder.h"
+#include "widgets/fonts.h"
+#include "widgets/form.h"
+#include "widgets/twips.h"
+#include "widgets/wrapbutton.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -135,7 +135,8 @@ private slots:
             QVERIFY2(b->captionFits(), qPrintable(b->text()));
         }
         for (QLabel* l : w.findChildren<QLabel*>()) {
-            const QRect needed = l->fontMetrics().boundingRect(l->contentsRect(), Qt::TextWordWrap | l->alignment(), l->text());
+            const QRect needed = l->fontMetrics().boundingRect(l->contentsRect(),
+                                                               Qt::TextWordWrap | l->alignment(), l->text());
             QVERIFY2(l->contentsRect().contains(needed), qPrintable(l->text()));
         }
     }
@@ -175,14 +176,22 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("printerShown");
         QTest::addColumn<bool>("pingShown");
-        QTest::newRow("printer, no address") << "EPSON" << "" << true << false;
-        QTest::newRow("YOK hides the printer") << "YOK" << "" << false << false;
-        QTest::newRow("yok is just a name") << "yok" << "" << true << false;
-        QTest::newRow("YOK with an address shows ping alone") << "YOK" << "10.0.0.150" << false << true;
-        QTest::newRow("9 characters hide ping") << "EPSON" << "10.0.0.15" << true << false;
-        QTest::newRow("10 characters show ping") << "EPSON" << "10.0.0.150" << true << true;
-        QTest::newRow("any 10 characters") << "EPSON" << "abcdefghij" << true << true;
-        QTest::newRow("Turkish name") << "MUTFAK İŞ ÇĞÜÖ" << "" << true << false;
+        QTest::newRow("printer, no address") << "EPSON"
+                                             << "" << true << false;
+        QTest::newRow("YOK hides the printer") << "YOK"
+                                               << "" << false << false;
+        QTest::newRow("yok is just a name") << "yok"
+                                            << "" << true << false;
+        QTest::newRow("YOK with an address shows ping alone") << "YOK"
+                                                              << "10.0.0.150" << false << true;
+        QTest::newRow("9 characters hide ping") << "EPSON"
+                                                << "10.0.0.15" << true << false;
+        QTest::newRow("10 characters show ping") << "EPSON"
+                                                 << "10.0.0.150" << true << true;
+        QTest::newRow("any 10 characters") << "EPSON"
+                                           << "abcdefghij" << true << true;
+        QTest::newRow("Turkish name") << "MUTFAK İŞ ÇĞÜÖ"
+                                      << "" << true << false;
     }
     void activationSetsSlots()
     {

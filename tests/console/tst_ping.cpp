@@ -1,7 +1,5 @@
 #include "console/anamenu.h"
 #include "console/pingaddress.h"
-#include "widgets/wrapbutton.h"
-#include "widgets/fonts.h"
 #include "platform/platform.h"
 #include "platform/posixprocesses.h"
 #include "runner/readoutput.h"
@@ -9,6 +7,8 @@
 #include "support/executablefile.h"
 #include "support/recordingtoolkit.h"
 #include "support/settingsfolder.h"
+#include "widgets/fonts.h"
+#include "widgets/wrapbutton.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -61,7 +61,10 @@ class tst_ping : public QObject
     std::unique_ptr<QTemporaryDir> m_tools;
     QByteArray m_path;
 
-    QString tool(const QString& name, const char* text) { return WriteExecutable(m_tools->filePath(name), text); }
+    QString tool(const QString& name, const char* text)
+    {
+        return WriteExecutable(m_tools->filePath(name), text);
+    }
     void useInterpreter(const char* text)
     {
         qputenv("ComSpec", tool(QStringLiteral("comspec"), text).toLocal8Bit());

@@ -1,11 +1,11 @@
 #include "console/anamenu.h"
-#include "widgets/wrapbutton.h"
 #include "platform/cupsprinting.h"
 #include "platform/escpos.h"
 #include "platform/platform.h"
 #include "support/cupsharness.h"
 #include "support/recordingtoolkit.h"
 #include "support/settingsfolder.h"
+#include "widgets/wrapbutton.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -117,7 +117,8 @@ private slots:
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY2(p.exitCode() == 0, qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("loaded before use: no")), qPrintable(out));
-        QVERIFY2(out.contains(QStringLiteral("Mutfak_Şef")) && out.contains(QStringLiteral("Arka")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("Mutfak_Şef")) && out.contains(QStringLiteral("Arka")),
+                 qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("current: Mutfak_Şef\n")), qPrintable(out));
         QTRY_COMPARE_WITH_TIMEOUT(m_mutfak.jobs.size(), 1, 20000);
         QCOMPARE(m_mutfak.jobs[0], QByteArray("\x1b@\x1bt\x0dmerhaba\r\n\n\n\n\n\x1dV\x01"));

@@ -1,15 +1,15 @@
 #include "console/anamenu.h"
-#include "widgets/wrapbutton.h"
 #include "console/yaziciayar.h"
 #include "platform/cupsprinting.h"
-#include "widgets/fonts.h"
 #include "platform/platform.h"
-#include "widgets/twips.h"
 #include "settings/inifile.h"
 #include "support/cupsharness.h"
 #include "support/recordingtoolkit.h"
 #include "support/settingsfolder.h"
 #include "support/smalldisk.h"
+#include "widgets/fonts.h"
+#include "widgets/twips.h"
+#include "widgets/wrapbutton.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 // Runs the two-line display test of the main window once, then the port scan of the display
 // settings dialog, as whatever user it was started as, on the program folder given. Prints one
 // line of JSON: the messages shown, in order, and the ports the scan listed.
+#include "base/programfolder.h"
 #include "console/anamenu.h"
-#include "widgets/wrapbutton.h"
 #include "display/musteriekranayar.h"
-#include "widgets/fonts.h"
 #include "platform/mscomm.h"
 #include "platform/platform.h"
-#include "base/programfolder.h"
 #include "support/recordingtoolkit.h"
+#include "widgets/fonts.h"
+#include "widgets/wrapbutton.h"
 
 #include <QApplication>
 #include <QComboBox>

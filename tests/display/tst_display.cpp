@@ -1,16 +1,16 @@
 #include "console/anamenu.h"
-#include "widgets/wrapbutton.h"
 #include "display/displaysession.h"
 #include "display/musteriekranayar.h"
-#include "widgets/fonts.h"
 #include "platform/mscomm.h"
 #include "platform/platform.h"
-#include "widgets/twips.h"
 #include "support/portholder.h"
 #include "support/ptypair.h"
 #include "support/recordingtoolkit.h"
 #include "support/settingsfolder.h"
 #include "support/smalldisk.h"
+#include "widgets/fonts.h"
+#include "widgets/twips.h"
+#include "widgets/wrapbutton.h"
 
 #include <QApplication>
 #include <QComboBox>

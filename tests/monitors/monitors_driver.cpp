@@ -9,15 +9,15 @@
 //   raise        brings the main window to the front and tells where its banner is on screen
 // Each answer is one line of JSON. The driver runs the program's own event loop, so it ends
 // when the program would: when its last window has closed, or when its input ends.
+#include "base/programfolder.h"
 #include "console/anamenu.h"
-#include "widgets/wrapbutton.h"
 #include "monitors/mdlMonitors.h"
 #include "monitors/monitorarka.h"
-#include "widgets/fonts.h"
 #include "platform/platform.h"
 #include "platform/qtscreens.h"
-#include "base/programfolder.h"
 #include "support/recordingtoolkit.h"
+#include "widgets/fonts.h"
+#include "widgets/wrapbutton.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
+#include "base/cp1254.h"
 #include "platform/comports.h"
 #include "platform/mscomm.h"
-#include "base/cp1254.h"
 #include "support/portholder.h"
 #include "support/ptypair.h"
 #include "support/settingsfolder.h"

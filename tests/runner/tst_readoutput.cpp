@@ -63,7 +63,10 @@ class tst_readoutput : public QObject
     QTemporaryDir m_dir;
     int m_descriptorsBefore = 0;
 
-    QString script(const QString& name, const char* text) { return WriteExecutable(m_dir.filePath(name), text); }
+    QString script(const QString& name, const char* text)
+    {
+        return WriteExecutable(m_dir.filePath(name), text);
+    }
 
 private slots:
     void initTestCase()

@@ -1,5 +1,5 @@
-#include "settings/ayarmodul.h"
 #include "base/programfolder.h"
+#include "settings/ayarmodul.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,8 +24,7 @@ QByteArray readAll(const QString& path)
 }
 
 // Every byte of a literal that holds NULs, and not one past its end.
-template <qsizetype N>
-QByteArray raw(const char (&s)[N])
+template <qsizetype N> QByteArray raw(const char (&s)[N])
 {
     return QByteArray(s, N - 1);
 }
@@ -66,14 +65,17 @@ private slots:
 
     void pathIsBesideTheProgram()
     {
-        QCOMPARE(ayarmodul::SettingsPathIn(QStringLiteral("/opt/vorkasta")), QStringLiteral("/opt/vorkasta/vorkasta.dll"));
+        QCOMPARE(ayarmodul::SettingsPathIn(QStringLiteral("/opt/vorkasta")),
+                 QStringLiteral("/opt/vorkasta/vorkasta.dll"));
         // In the root folder the separator doubles and still names the file there.
         QCOMPARE(ayarmodul::SettingsPathIn(QStringLiteral("/")), QStringLiteral("//vorkasta.dll"));
-        QCOMPARE(QFileInfo(QStringLiteral("//vorkasta.dll")).absoluteFilePath(), QStringLiteral("/vorkasta.dll"));
+        QCOMPARE(QFileInfo(QStringLiteral("//vorkasta.dll")).absoluteFilePath(),
+                 QStringLiteral("/vorkasta.dll"));
         SetProgramFolder(m_dir.path());
         QCOMPARE(ayarmodul::SettingsPath(), file());
         SetProgramFolder(QString());
-        QCOMPARE(ayarmodul::SettingsPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/vorkasta.dll"));
+        QCOMPARE(ayarmodul::SettingsPath(),
+                 QCoreApplication::applicationDirPath() + QStringLiteral("/vorkasta.dll"));
     }
 
     void reading_data()
@@ -83,10 +85,13 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString k = QStringLiteral("MUTFAK1");
         QTest::newRow("plain") << QByteArray("[ayar]\r\nMUTFAK1=EPSON\r\n") << k << "EPSON";
-        QTest::newRow("section and key in other case") << QByteArray("[AYAR]\r\nmutfak1=EPSON\r\n") << k << "EPSON";
-        QTest::newRow("blanks around key and value") << QByteArray("[ayar]\r\n  MUTFAK1 =  \t EPSON TM \t\r\n") << k << "EPSON TM";
+        QTest::newRow("section and key in other case")
+            << QByteArray("[AYAR]\r\nmutfak1=EPSON\r\n") << k << "EPSON";
+        QTest::newRow("blanks around key and value")
+            << QByteArray("[ayar]\r\n  MUTFAK1 =  \t EPSON TM \t\r\n") << k << "EPSON TM";
         QTest::newRow("first of two entries") << QByteArray("[ayar]\nMUTFAK1=A\nMUTFAK1=B\n") << k << "A";
-        QTest::newRow("key of another section") << QByteArray("[diger]\nMUTFAK1=A\n[ayar]\nMUTFAK2=B\n") << k << "";
+        QTest::newRow("key of another section")
+            << QByteArray("[diger]\nMUTFAK1=A\n[ayar]\nMUTFAK2=B\n") << k << "";
         QTest::newRow("key before any section") << QByteArray("MUTFAK1=A\n[ayar]\n") << k << "";
         QTest::newRow("first matching section") << QByteArray("[ayar]\nX=1\n[ayar]\nMUTFAK1=B\n") << k << "";
         QTest::newRow("equals sign in value") << QByteArray("[ayar]\nMUTFAK1=a=b\n") << k << "a=b";
@@ -98,10 +103,12 @@ private slots:
         QTest::newRow("no line end after value") << QByteArray("[ayar]\r\nMUTFAK1=A") << k << "A";
         QTest::newRow("no line ends at all") << QByteArray("[ayar] MUTFAK1=A") << k << "";
         QTest::newRow("empty file") << QByteArray() << k << "";
-        QTest::newRow("Windows-1254 bytes") << QByteArray("[ayar]\r\nMUTFAK1=M\xfc\xfeteri \xdd" "ade\r\n") << k
-                                           << QStringLiteral("Müşteri İade");
+        QTest::newRow("Windows-1254 bytes") << QByteArray("[ayar]\r\nMUTFAK1=M\xfc\xfeteri \xdd"
+                                                          "ade\r\n")
+                                            << k << QStringLiteral("Müşteri İade");
         QTest::newRow("UTF-8 with byte-order mark")
-            << QByteArray("\xEF\xBB\xBF[ayar]\r\nMUTFAK1=M\xc3\xbc\xc5\x9fteri\r\n") << k << QStringLiteral("Müşteri");
+            << QByteArray("\xEF\xBB\xBF[ayar]\r\nMUTFAK1=M\xc3\xbc\xc5\x9fteri\r\n") << k
+            << QStringLiteral("Müşteri");
         // A value ends at a NUL byte: what a field shows, so that a save writes what was shown.
         QTest::newRow("binary around the section")
             << raw("\x00\xff\x01garbage\x00\n[ayar]\nMUTFAK1=A\x00z\n\x80\x81") << k << QStringLiteral("A");
@@ -114,10 +121,12 @@ private slots:
             << utf16(QStringLiteral("[ayar]\nMUTFAK1=İade\n"), true) << k << QStringLiteral("İade");
         QTest::newRow("UTF-16 value of 300 characters")
             << utf16(QStringLiteral("[ayar]\nMUTFAK1=") + QString(300, u'ş')) << k << QString(254, u'ş');
-        QTest::newRow("value of 300 characters") << QByteArray("[ayar]\nMUTFAK1=" + QByteArray(300, 'x') + "\n") << k
-                                                << QString(254, QLatin1Char('x'));
+        QTest::newRow("value of 300 characters")
+            << QByteArray("[ayar]\nMUTFAK1=" + QByteArray(300, 'x') + "\n") << k
+            << QString(254, QLatin1Char('x'));
         QTest::newRow("254 after the blanks are gone")
-            << QByteArray("[ayar]\nMUTFAK1=   " + QByteArray(254, 'y') + "   \n") << k << QString(254, QLatin1Char('y'));
+            << QByteArray("[ayar]\nMUTFAK1=   " + QByteArray(254, 'y') + "   \n") << k
+            << QString(254, QLatin1Char('y'));
     }
     void reading()
     {
@@ -150,31 +159,40 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("after");
-        QTest::newRow("new file") << QByteArray() << "MUTFAK1" << "EPSON" << QByteArray("[ayar]\r\nMUTFAK1=EPSON\r\n");
+        QTest::newRow("new file") << QByteArray() << "MUTFAK1"
+                                  << "EPSON" << QByteArray("[ayar]\r\nMUTFAK1=EPSON\r\n");
         QTest::newRow("replace in place, other lines kept")
-            << QByteArray("; not ours\r\n[ayar]\r\nMUTFAK1=A\r\n  MUTFAK2 = B \r\n\r\n[diger]\r\nx = 1\r\n") << "MUTFAK1"
-            << "Z" << QByteArray("; not ours\r\n[ayar]\r\nMUTFAK1=Z\r\n  MUTFAK2 = B \r\n\r\n[diger]\r\nx = 1\r\n");
+            << QByteArray("; not ours\r\n[ayar]\r\nMUTFAK1=A\r\n  MUTFAK2 = B \r\n\r\n[diger]\r\nx = 1\r\n")
+            << "MUTFAK1"
+            << "Z"
+            << QByteArray("; not ours\r\n[ayar]\r\nMUTFAK1=Z\r\n  MUTFAK2 = B \r\n\r\n[diger]\r\nx = 1\r\n");
         QTest::newRow("key spelled in other case keeps its spelling")
-            << QByteArray("[AYAR]\nmutfak1=A\n") << "MUTFAK1" << "B" << QByteArray("[AYAR]\nmutfak1=B\n");
+            << QByteArray("[AYAR]\nmutfak1=A\n") << "MUTFAK1"
+            << "B" << QByteArray("[AYAR]\nmutfak1=B\n");
         QTest::newRow("new key at the end of its section")
-            << QByteArray("[ayar]\r\nMUTFAK1=A\r\n\r\n[diger]\r\nx=1\r\n") << "MUTFAK2" << "B"
-            << QByteArray("[ayar]\r\nMUTFAK1=A\r\nMUTFAK2=B\r\n\r\n[diger]\r\nx=1\r\n");
+            << QByteArray("[ayar]\r\nMUTFAK1=A\r\n\r\n[diger]\r\nx=1\r\n") << "MUTFAK2"
+            << "B" << QByteArray("[ayar]\r\nMUTFAK1=A\r\nMUTFAK2=B\r\n\r\n[diger]\r\nx=1\r\n");
         QTest::newRow("new key after a last line without line end")
-            << QByteArray("[ayar]\nMUTFAK1=A") << "MUTFAK2" << "B" << QByteArray("[ayar]\nMUTFAK1=A\nMUTFAK2=B\n");
-        QTest::newRow("new section after other text") << QByteArray("[diger]\nx=1") << "teraziport" << "3"
-                                                      << QByteArray("[diger]\nx=1\n[ayar]\nteraziport=3\n");
-        QTest::newRow("CR-only file keeps CR") << QByteArray("[ayar]\rMUTFAK1=A\r") << "MUTFAK2" << "B"
-                                               << QByteArray("[ayar]\rMUTFAK1=A\rMUTFAK2=B\r");
+            << QByteArray("[ayar]\nMUTFAK1=A") << "MUTFAK2"
+            << "B" << QByteArray("[ayar]\nMUTFAK1=A\nMUTFAK2=B\n");
+        QTest::newRow("new section after other text")
+            << QByteArray("[diger]\nx=1") << "teraziport"
+            << "3" << QByteArray("[diger]\nx=1\n[ayar]\nteraziport=3\n");
+        QTest::newRow("CR-only file keeps CR") << QByteArray("[ayar]\rMUTFAK1=A\r") << "MUTFAK2"
+                                               << "B" << QByteArray("[ayar]\rMUTFAK1=A\rMUTFAK2=B\r");
         QTest::newRow("Turkish value as Windows-1254")
-            << QByteArray() << "MUTFAK1" << QStringLiteral("MUTFAK YAZICISI İŞ") << QByteArray("[ayar]\r\nMUTFAK1=MUTFAK YAZICISI \xdd\xde\r\n");
+            << QByteArray() << "MUTFAK1" << QStringLiteral("MUTFAK YAZICISI İŞ")
+            << QByteArray("[ayar]\r\nMUTFAK1=MUTFAK YAZICISI \xdd\xde\r\n");
         QTest::newRow("UTF-8 file stays UTF-8")
             << QByteArray("\xEF\xBB\xBF[ayar]\nMUTFAK1=A\n") << "MUTFAK1" << QStringLiteral("Ş")
             << QByteArray("\xEF\xBB\xBF[ayar]\nMUTFAK1=\xc5\x9e\n");
-        QTest::newRow("empty value") << QByteArray("[ayar]\nMUTFAK1=A\n") << "MUTFAK1" << "" << QByteArray("[ayar]\nMUTFAK1=\n");
-        QTest::newRow("new key written without its blanks")
-            << QByteArray() << " \tMUTFAK1 " << "A" << QByteArray("[ayar]\r\nMUTFAK1=A\r\n");
+        QTest::newRow("empty value") << QByteArray("[ayar]\nMUTFAK1=A\n") << "MUTFAK1"
+                                     << "" << QByteArray("[ayar]\nMUTFAK1=\n");
+        QTest::newRow("new key written without its blanks") << QByteArray() << " \tMUTFAK1 "
+                                                            << "A" << QByteArray("[ayar]\r\nMUTFAK1=A\r\n");
         QTest::newRow("key ending in another space finds itself")
-            << QByteArray("[ayar]\nK=1\n") << "K\v" << "A" << QByteArray("[ayar]\nK=1\nK\v=A\n");
+            << QByteArray("[ayar]\nK=1\n") << "K\v"
+            << "A" << QByteArray("[ayar]\nK=1\nK\v=A\n");
         // UTF-16 stays UTF-16 in its byte order, any character fits, and every other unit stays,
         // a lone surrogate and a last odd byte included.
         const QString lone(QChar(0xD800));
@@ -223,13 +241,19 @@ private slots:
         QTest::addColumn<QString>("reasonPart");
         const QString s = QStringLiteral("ayar"), k = QStringLiteral("MUTFAK1");
         QTest::newRow("outside Windows-1254") << s << k << QStringLiteral("日本") << "Windows-1254";
-        QTest::newRow("line break adds an entry") << s << k << QStringLiteral("X\r\nMUTFAK2=kotu") << "satır sonu";
+        QTest::newRow("line break adds an entry")
+            << s << k << QStringLiteral("X\r\nMUTFAK2=kotu") << "satır sonu";
         QTest::newRow("lone LF") << s << k << QStringLiteral("X\n[ayar]") << "satır sonu";
         QTest::newRow("NUL") << s << k << QStringLiteral("Ka") + QChar(0) + QStringLiteral("sa") << "NUL";
         // Names that would be written as a line that reads as something else.
-        QTest::newRow("key with =") << s << "MUTFAK1=X" << "Y" << "kullanılamaz";
-        QTest::newRow("key read as a section") << s << " [MUTFAK1" << "Y" << "kullanılamaz";
-        QTest::newRow("section with ]") << "ayar]x" << k << "Y" << "kullanılamaz";
+        QTest::newRow("key with =") << s << "MUTFAK1=X"
+                                    << "Y"
+                                    << "kullanılamaz";
+        QTest::newRow("key read as a section") << s << " [MUTFAK1"
+                                               << "Y"
+                                               << "kullanılamaz";
+        QTest::newRow("section with ]") << "ayar]x" << k << "Y"
+                                        << "kullanılamaz";
     }
     void refusedValuesLeaveTheFileAlone()
     {
@@ -250,9 +274,8 @@ private slots:
     void severalKeysInOneSave()
     {
         writeAll(file(), "; kasa\r\n[ayar]\r\nMUTFAK2=eski\r\n\r\n[diger]\r\nx=1\r\n");
-        QVERIFY(WriteIniKeys("ayar",
-                             {{"MUTFAK1", "A"}, {"mutfak2", " B "}, {"teraziport", "3"}, {"MUTFAK1", "C"}},
-                             file()));
+        QVERIFY(WriteIniKeys(
+            "ayar", {{"MUTFAK1", "A"}, {"mutfak2", " B "}, {"teraziport", "3"}, {"MUTFAK1", "C"}}, file()));
         const QByteArray saved(
             "; kasa\r\n[ayar]\r\nMUTFAK2= B \r\nMUTFAK1=C\r\nteraziport=3\r\n\r\n[diger]\r\nx=1\r\n");
         QCOMPARE(readAll(file()), saved);
@@ -317,10 +340,11 @@ private slots:
         if (geteuid() == 0) {
             if (QStandardPaths::findExecutable("unshare").isEmpty())
                 QSKIP("unshare is not installed");
-            const QString script = QStringLiteral(
-                "cp '%1' /tmp/vk.copy && mount -t tmpfs tmpfs '%2' && cp /tmp/vk.copy '%1' && rm /tmp/vk.copy && "
-                "mount -o remount,ro '%2' && '%3' '%1' MUTFAK1 B; rc=$?; cat '%1'; exit $rc")
-                .arg(path, dir.path(), QStringLiteral(WRITEINI_TOOL));
+            const QString script =
+                QStringLiteral("cp '%1' /tmp/vk.copy && mount -t tmpfs tmpfs '%2' && cp /tmp/vk.copy '%1' && "
+                               "rm /tmp/vk.copy && "
+                               "mount -o remount,ro '%2' && '%3' '%1' MUTFAK1 B; rc=$?; cat '%1'; exit $rc")
+                    .arg(path, dir.path(), QStringLiteral(WRITEINI_TOOL));
             p.start("unshare", {"-m", "sh", "-c", script});
         } else {
             QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -331,7 +355,8 @@ private slots:
         QCOMPARE(p.exitCode(), 1);
         QVERIFY2(out.contains("Ayar dosyası yazılamadı"), out.constData());
         QVERIFY2(out.contains("MUTFAK1=A\r\n"), out.constData());
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 };
 

@@ -266,8 +266,8 @@ private slots:
         QVERIFY(writeAll(folder.file(), "[ayar]\r\nMUTFAK1=A\r\n"));
         QCOMPARE(::chown(path.constData(), 1234, till), 0);
         QCOMPARE(::chmod(path.constData(), 0640), 0);
-        QVERIFY(
-            WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), QStringLiteral("root"), folder.file()));
+        QVERIFY(WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), QStringLiteral("root"),
+                         folder.file()));
         QCOMPARE(owner(), QStringLiteral("1234:4321 640"));
 
         const QByteArray dir = QFile::encodeName(folder.path());
@@ -287,8 +287,8 @@ private slots:
             QCOMPARE(ReadIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), folder.file()),
                      QString::number(member));
         }
-        QVERIFY(
-            WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), QStringLiteral("root"), folder.file()));
+        QVERIFY(WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), QStringLiteral("root"),
+                         folder.file()));
         QCOMPARE(owner(), QStringLiteral("2002:4321 660"));
     }
 

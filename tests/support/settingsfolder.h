@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/ayarmodul.h"
 #include "base/programfolder.h"
+#include "settings/ayarmodul.h"
 
 #include <QFile>
 #include <QTemporaryDir>
