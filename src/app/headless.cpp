@@ -19,9 +19,9 @@
 #include <QGuiApplication>
 #include <QSysInfo>
 #include <cstdio>
-#include <dlfcn.h>
 #include <memory>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -47,7 +47,7 @@ int refuse(const QString& why)
 }
 
 // Whether a window system answers: Qt ends the process when its platform cannot start, so the
-// X server is asked first, through the same library Qt would use.
+// X server is asked first, through libxcb as Qt would.
 bool windowSystemAnswers(QString* why)
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -57,24 +57,9 @@ bool windowSystemAnswers(QString* why)
         *why = QStringLiteral("ekran sunucusu yok (DISPLAY boş)");
         return false;
     }
-    using Connect = void* (*)(const char*, int*);
-    using HasError = int (*)(void*);
-    using Disconnect = void (*)(void*);
-    void* lib = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        *why = QStringLiteral("X kitaplığı (libxcb) yok");
-        return false;
-    }
-    const auto connect = reinterpret_cast<Connect>(::dlsym(lib, "xcb_connect"));
-    const auto hasError = reinterpret_cast<HasError>(::dlsym(lib, "xcb_connection_has_error"));
-    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(lib, "xcb_disconnect"));
-    bool answers = false;
-    if (connect && hasError && disconnect) {
-        void* c = connect(nullptr, nullptr);
-        answers = c && hasError(c) == 0;
-        if (c)
-            disconnect(c);
-    }
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(c) == 0;
+    xcb_disconnect(c); // also for a connection in error, which xcb_connect always returns
     if (!answers)
         *why = QStringLiteral("ekran sunucusuna bağlanılamadı (DISPLAY=%1)")
                    .arg(qEnvironmentVariable("DISPLAY"));
