@@ -3,8 +3,8 @@
 #include "abrun.h"
 #include "base/programfolder.h"
 #include "console/anamenu.h"
+#include "platform/gui/qttoolkit.h"
 #include "platform/platform.h"
-#include "platform/qttoolkit.h"
 #include "settings/ayarmodul.h"
 
 #include <QApplication>

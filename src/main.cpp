@@ -3,11 +3,27 @@
 #include "console/anamenu.h"
 
 #include <QApplication>
+#include <QString>
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char* argv[])
 {
     if (WantsHeadless(argc, argv))
         return RunHeadless(argc, argv);
+    // Qt ends the process with an abort when no window system answers (over SSH, say): one line
+    // that says so instead, and the monitoring code for "could not run".
+    bool platformChosen = false; // Qt's own -platform option
+    for (int i = 1; i < argc; ++i)
+        platformChosen |= std::strcmp(argv[i], "-platform") == 0;
+    if (QString why; !platformChosen && !WindowSystemAnswers(&why)) {
+        const QByteArray line =
+            QStringLiteral("vorkasta: pencere açılamıyor: %1 (pencere olmadan: vorkasta --help)\n")
+                .arg(why)
+                .toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        return 3;
+    }
     QApplication app(argc, argv);
     ConsoleApp console;
     console.window().show();

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/cupsprinting.h"
+#include "platform/gui/qtscreens.h"
+#include "platform/gui/qttoolkit.h"
 #include "platform/mscomm.h"
 #include "platform/platform.h"
 #include "platform/posixprocesses.h"
-#include "platform/qtscreens.h"
-#include "platform/qttoolkit.h"
 
 #include <memory>
 

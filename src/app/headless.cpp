@@ -1,25 +1,32 @@
 #include "app/headless.h"
 
 #include "base/programfolder.h"
-#include "check/checkoptions.h"
-#include "check/checkrun.h"
-#include "check/comportlist.h"
-#include "check/report.h"
-#include "console/anamenu.h"
-#include "display/displaysession.h"
+#include "devices/samples.h"
+#include "headless/checkoptions.h"
+#include "headless/checkrun.h"
+#include "headless/comportlist.h"
+#include "headless/report.h"
 #include "platform/cupsprinting.h"
+#include "platform/gui/qtscreens.h"
 #include "platform/mscomm.h"
 #include "platform/posixprocesses.h"
-#include "platform/qtscreens.h"
 #include "settings/ayarmodul.h"
+#include "settings/keys.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QSysInfo>
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -43,12 +50,14 @@ void write(FILE* to, const QString& text)
 int refuse(const QString& why)
 {
     write(stderr, QStringLiteral("vorkasta: ") + why + QLatin1Char('\n'));
-    return check::Unknown;
+    return headless::Unknown;
 }
+
+} // namespace
 
 // Whether a window system answers: Qt ends the process when its platform cannot start, so the
 // X server is asked first, through libxcb as Qt would.
-bool windowSystemAnswers(QString* why)
+bool WindowSystemAnswers(QString* why)
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith("xcb"))
@@ -66,6 +75,8 @@ bool windowSystemAnswers(QString* why)
     return answers;
 }
 
+namespace {
+
 quint16 statusPort()
 {
     // Tests point the status requests at a responder of their own.
@@ -77,99 +88,160 @@ quint16 statusPort()
 QString settingsProblem()
 {
     const QString path = ayarmodul::SettingsPath();
-    QFile file(path);
-    if (!file.exists())
-        return QStringLiteral("ayar dosyası yok: ") + path;
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("ayar dosyası okunamıyor: ") + path + QStringLiteral(" (") +
-               file.errorString() + QLatin1Char(')');
+    // Opened without waiting and looked at before anything is read: a FIFO would wait for a
+    // writer for ever, a device might never end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return (errno == ENOENT ? QStringLiteral("ayar dosyası yok: ")
+                                : QStringLiteral("ayar dosyası okunamıyor: ")) +
+               path +
+               (errno == ENOENT
+                    ? QString()
+                    : QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')'));
+    struct stat st = {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular)
+        return QStringLiteral("ayar dosyası düzenli bir dosya değil: ") + path;
     return {};
 }
+
+// SIGTERM and SIGINT reach the event loop through a pipe: the run then cancels its own jobs
+// before the program ends, instead of leaving receipts and drawer kicks queued.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int signal)
+{
+    const char s = char(signal);
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &s, 1);
+}
+
+class SignalWatch
+{
+public:
+    explicit SignalWatch(std::function<void(int)> stop)
+    {
+        if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this, stop] {
+            char s = 0;
+            if (::read(signalPipe[0], &s, 1) == 1 && m_signal == 0) {
+                m_signal = s;
+                stop(s);
+            }
+        });
+        struct sigaction a = {};
+        a.sa_handler = onSignal;
+        sigemptyset(&a.sa_mask);
+        for (int s : {SIGTERM, SIGINT, SIGHUP})
+            ::sigaction(s, &a, nullptr);
+    }
+    int signal() const { return m_signal; }
+
+private:
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    int m_signal = 0;
+};
 
 } // namespace
 
 bool WantsHeadless(int argc, char* argv[])
 {
-    return check::WantsHeadless(argumentsOf(argc, argv));
+    return headless::WantsHeadless(argumentsOf(argc, argv));
 }
 
 int RunHeadless(int argc, char* argv[])
 {
-    const check::Options options = check::ParseOptions(argumentsOf(argc, argv));
+    const headless::Options options = headless::ParseOptions(argumentsOf(argc, argv));
     if (!options.error.isEmpty())
         return refuse(options.error);
     const QString version = QStringLiteral(VORKASTA_VERSION);
-    if (options.mode == check::Mode::Help) {
-        write(stdout, check::UsageText());
-        return check::Ok;
+    if (options.mode == headless::Mode::Help) {
+        write(stdout, headless::UsageText());
+        return headless::Ok;
     }
-    if (options.mode == check::Mode::Version) {
+    if (options.mode == headless::Mode::Version) {
         write(stdout, QStringLiteral("vorkasta ") + version + QLatin1Char('\n'));
-        return check::Ok;
+        return headless::Ok;
     }
 
     // Without monitors to count no window system is needed, and none is asked for.
     QString whyNoScreens;
-    const bool monitors = options.mode == check::Mode::Check && options.areas.contains(check::Area::Monitors);
+    const bool monitors =
+        options.mode == headless::Mode::Check && options.areas.contains(headless::Area::Monitors);
     std::unique_ptr<QCoreApplication> app;
-    if (monitors && windowSystemAnswers(&whyNoScreens))
+    if (monitors && WindowSystemAnswers(&whyNoScreens))
         app = std::make_unique<QGuiApplication>(argc, argv);
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
 
-    if (options.mode == check::Mode::Ports) {
-        const QList<check::ComPortEntry> ports = check::ListComPorts();
-        write(stdout, options.json ? check::FormatPortJson(
+    if (options.mode == headless::Mode::Ports) {
+        const QList<headless::ComPortEntry> ports = headless::ListComPorts();
+        write(stdout, options.json ? headless::FormatPortJson(
                                          ports, QSysInfo::machineHostName(),
-                                         check::IsoTimeWithOffset(QDateTime::currentDateTime()), version)
-                                   : check::FormatPortTable(ports));
-        return check::Ok;
+                                         headless::IsoTimeWithOffset(QDateTime::currentDateTime()), version)
+                                   : headless::FormatPortTable(ports));
+        return headless::Ok;
     }
 
     if (const QString problem = settingsProblem(); !problem.isEmpty())
         return refuse(problem);
-    const check::DeviceSettings settings = check::DeviceSettings::Read();
-    if (options.mode == check::Mode::Drawer) {
+    const headless::DeviceSettings settings = headless::DeviceSettings::Read();
+    if (options.mode == headless::Mode::Drawer) {
         const QString queue = settings.printer[options.drawerSlot - 1];
-        if (queue.isEmpty() || queue == QLatin1String("YOK"))
-            return refuse(QStringLiteral("%1. yuvada yazıcı yok (MUTFAK%1)").arg(options.drawerSlot));
+        if (queue.isEmpty() || queue == keys::NoPrinter)
+            return refuse(QStringLiteral("%1. yuvada yazıcı yok (%2)")
+                              .arg(options.drawerSlot)
+                              .arg(keys::Printer(options.drawerSlot)));
     }
 
     // The ping adapter beside the executable comes before the system's ping, as for the window.
     PrependToPath(ProgramFolder() + QStringLiteral("/adapters"));
 
-    CupsPrinting printing;
+    // Each request to the print server ends well within the check's own time.
+    const std::chrono::milliseconds timeout(options.timeoutSeconds * 1000LL);
+    CupsPrinting printing(std::clamp(timeout - std::chrono::seconds(2), std::chrono::milliseconds(1000),
+                                     CupsPrinting::DefaultRequestLimit));
     PosixProcesses processes;
     MSCommPorts serial;
     std::unique_ptr<QtScreens> screens;
     if (qobject_cast<QGuiApplication*>(app.get()))
         screens = std::make_unique<QtScreens>();
-    check::Plan plan{
-        .areas = options.areas,
-        .print = options.print,
-        .timeoutMs = options.timeoutSeconds * 1000,
-        .statusPort = statusPort(),
-        .receipt = anamenu::SampleReceipt(),
-        // The two-line test with the window's first texts.
-        .displayLines = {DisplayLine(anamenu::SampleDisplayLine1(), DisplayPattern::TwoLine, 20),
-                         DisplayLine(anamenu::SampleDisplayLine2(), DisplayPattern::TwoLine, 20)}};
-    auto run = std::make_unique<check::CheckRun>(
-        check::Services{&printing, &processes, &serial, screens.get(), whyNoScreens}, plan);
+    headless::Plan plan{.areas = options.areas,
+                        .print = options.print,
+                        .timeoutMs = options.timeoutSeconds * 1000,
+                        .statusPort = statusPort(),
+                        .receipt = samples::Receipt(),
+                        // The two-line test with the window's first texts.
+                        .displayLines = samples::DisplayLines()};
+    auto run = std::make_unique<headless::CheckRun>(
+        headless::Services{&printing, &processes, &serial, screens.get(), whyNoScreens}, plan);
+    SignalWatch stopSignals([&run](int signal) {
+        run->abort(QStringLiteral("durduruldu (%1)").arg(QString::fromLocal8Bit(::strsignal(signal))));
+    });
 
-    check::Report report{.host = QSysInfo::machineHostName(),
-                         .time = QDateTime::currentDateTime(),
-                         .version = version,
-                         .devices = {}};
-    if (options.mode == check::Mode::Drawer)
-        report.devices << run->openDrawer(options.drawerSlot, settings.printer[options.drawerSlot - 1]);
+    headless::Report report{.host = QSysInfo::machineHostName(),
+                            .time = QDateTime::currentDateTime(),
+                            .version = version,
+                            .devices = {}};
+    if (options.mode == headless::Mode::Drawer)
+        report.devices << run->openDrawer(options.drawerSlot, settings);
     else
         report.devices = run->run(settings);
+    if (stopSignals.signal() != 0) {
+        // Stopped from outside: the jobs are cancelled; no report, and the last Prometheus file
+        // stays as it was rather than reporting a check that did not finish.
+        write(stderr, QStringLiteral("vorkasta: durduruldu; gönderilen işler iptal edildi\n"));
+        run->workersIdle();
+        ::_exit(128 + stopSignals.signal());
+    }
 
     const int status = report.status();
-    write(stdout, options.json ? check::FormatJson(report) : check::FormatTable(report));
+    write(stdout, options.json ? headless::FormatJson(report) : headless::FormatTable(report));
     if (!options.prometheusFile.isEmpty()) {
-        if (const auto failed = check::WriteFileAtomically(options.prometheusFile,
-                                                           check::FormatPrometheus(report).toUtf8())) {
+        if (const auto failed = headless::WriteFileAtomically(options.prometheusFile,
+                                                              headless::FormatPrometheus(report).toUtf8())) {
             // The check itself ran and its status stands; whoever reads the file sees its age.
             write(stderr,
                   QStringLiteral("vorkasta: Prometheus dosyası yazılamadı: ") + *failed + QLatin1Char('\n'));

@@ -1,10 +1,12 @@
 #include "console/anamenu.h"
 
+#include "devices/samples.h"
+
 #include "console/numericvalue.h"
-#include "console/printfollower.h"
+#include "devices/printfollower.h"
+#include "platform/gui/toolkit.h"
 #include "platform/platform.h"
 #include "platform/serialport.h"
-#include "platform/toolkit.h"
 #include "settings/ayarmodul.h"
 #include "settings/keys.h"
 #include "widgets/fonts.h"
@@ -80,32 +82,6 @@ anamenu::anamenu(Platform& platform, QWidget* parent) : QWidget(parent), m_platf
 
 anamenu::~anamenu() = default;
 
-QString anamenu::SampleReceipt()
-{
-    static const QString lines[] = {
-        QStringLiteral("                        MARKET ADI"),
-        QString(),
-        QStringLiteral(" Tarih     :  01.01.2016 Saat : 12:50:10"),
-        QStringLiteral(" Fis No   :  000000001"),
-        QStringLiteral(" Müşteri :  Peşin Müşteri"),
-        QString(),
-        QStringLiteral(" ÜRÜN ADI           ADET   FiYAT     TOPLAM"),
-        QStringLiteral(" ") + QString(54, QLatin1Char('-')),
-        QStringLiteral(" Fanta 1 LT             1         2.65              2.65"),
-        QStringLiteral(" Ekmek                    4         1.00             4.00"),
-        QStringLiteral(" Toz Şeker              3         3,90           11.70"),
-        QString(),
-        QString(),
-        QStringLiteral("                    GENEL TOPLAM :  18.35 TL."),
-        QString(),
-        QStringLiteral("    *******  MALi DEGERi YOKTUR *******"),
-    };
-    QString text;
-    for (const QString& l : lines)
-        text += l + QStringLiteral("\r\n");
-    return text;
-}
-
 void anamenu::buildLayout()
 {
     const QFont arialBold975 = LayoutFont(QStringLiteral("Arial"), 9.75, true);
@@ -134,7 +110,7 @@ void anamenu::buildLayout()
         makeHeading(this, QStringLiteral("YAZICI GİDEN FİŞ ÖRNEĞİ"), twipsRect(7680, 720, 3435, 285), 9.75);
     yazmametni = new QPlainTextEdit(this);
     yazmametni->setGeometry(twipsRect(7680, 960, 3375, 3255));
-    yazmametni->setPlainText(SampleReceipt());
+    yazmametni->setPlainText(samples::Receipt());
     yazmametni->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     Label22[5] = makeHeading(this, QStringLiteral("TEST SONUÇLARI"), twipsRect(7680, 4200, 2475, 285), 9.75);
@@ -179,9 +155,9 @@ void anamenu::buildLayout()
     Label22[4] = makeLabel(Frame2, QStringLiteral("ÇİFT SATIR EKRAN"), twipsRect(120, 240, 1395, 765),
                            tahoma975, Qt::AlignLeft);
     setBackground(Label22[4], palette::Orange, QPalette::Window);
-    musteriakrani = makeLine(Frame2, SampleDisplayLine1(), twipsRect(1560, 240, 3135, 285));
+    musteriakrani = makeLine(Frame2, samples::DisplayLine1(), twipsRect(1560, 240, 3135, 285));
     setBackground(musteriakrani, palette::Orange);
-    toplam = makeLine(Frame2, SampleDisplayLine2(), twipsRect(1560, 600, 3135, 285));
+    toplam = makeLine(Frame2, samples::DisplayLine2(), twipsRect(1560, 600, 3135, 285));
     setBackground(toplam, palette::Orange);
     Label22[0] = makeLabel(Frame2, QStringLiteral("TEK SATIR SAYI"), twipsRect(120, 960, 1395, 285),
                            tahoma975, Qt::AlignLeft);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/printfollower.h"
+#include "devices/printfollower.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -35,12 +35,6 @@ class anamenu final : public QWidget
 public:
     explicit anamenu(Platform& platform, QWidget* parent = nullptr);
     ~anamenu() override;
-
-    // The receipt the printer test prints until the user edits it: 16 lines, each ending in CR LF.
-    static QString SampleReceipt();
-    // The two lines of the two-line display test until the user edits them.
-    static QString SampleDisplayLine1() { return QStringLiteral("ULKER KEK 3,65 TL."); }
-    static QString SampleDisplayLine2() { return QStringLiteral("TOPLAM : 12,95 TL."); }
 
     // Window-level labels, by their index in the layout (0 to 7).
     std::array<QLabel*, 8> Label22{};

@@ -1,10 +1,10 @@
 #include "console/anamenu.h"
 
-#include "display/displaysession.h"
+#include "devices/displaysession.h"
 #include "display/musteriekranayar.h"
+#include "platform/gui/toolkit.h"
 #include "platform/platform.h"
 #include "platform/serialport.h"
-#include "platform/toolkit.h"
 
 #include <QLineEdit>
 

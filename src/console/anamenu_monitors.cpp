@@ -1,10 +1,11 @@
 #include "console/anamenu.h"
 
+#include "devices/monitorcheck.h"
 #include "monitors/mdlMonitors.h"
 #include "monitors/monitorarka.h"
+#include "platform/gui/toolkit.h"
 #include "platform/platform.h"
 #include "platform/screens.h"
-#include "platform/toolkit.h"
 #include "widgets/form.h"
 
 #include <optional>
@@ -27,8 +28,7 @@ void anamenu::Command3_Click()
         mdlMonitors::EnumMonitors(*screens, winId());
 
     const std::int32_t count = mdlMonitors::MonitorCount;
-    const QString found =
-        QStringLiteral("TOPLAM ") + QString::number(count) + QStringLiteral(" ADET EKRAN BULUNDU");
+    const QString found = monitorcheck::Sentence(count);
     if (count != 2 || mdlMonitors::Monitors.size() < 2) {
         m_platform.toolkit->showMessage(this, found);
         return;
@@ -42,14 +42,13 @@ void anamenu::Command3_Click()
         connect(this, &QObject::destroyed, monitorarkaForm, [m = monitorarkaForm] { delete m; });
     }
     // Placed at the second reported monitor's left edge, top 0, at its restored size, and made
-    // to fill the monitor that holds most of that rectangle, else the nearest one: a lone
-    // corner would miss a monitor that starts lower down, as smaller ones aligned at the
-    // bottom do.
+    // to fill the monitor under that left edge: a smaller monitor aligned at the bottom may lie
+    // wholly below the placed rectangle.
     const QRect placed(QPoint(pixelsOf(mdlMonitors::Monitors[1].LeftTwips, mdlMonitors::TwipsX),
                               pixelsOf(0, mdlMonitors::TwipsY)),
                        monitorarka::restoredBounds().size());
     const std::optional<QRect> monitor =
-        screens ? screens->monitorRect(screens->monitorFromRect(placed)) : std::nullopt;
+        screens ? monitorcheck::MarkerMonitor(*screens, placed) : std::nullopt;
     if (monitor)
         monitorarkaForm->coverMonitor(*monitor);
     monitorarkaForm->show();

@@ -3,9 +3,9 @@
 #include "console/anamenu.h"
 
 #include "base/milisaniye.h"
-#include "console/pingaddress.h"
+#include "devices/pingaddress.h"
+#include "platform/gui/toolkit.h"
 #include "platform/platform.h"
-#include "platform/toolkit.h"
 #include "runner/readoutput.h"
 #include "widgets/palette.h"
 #include "widgets/wrapbutton.h"
@@ -92,13 +92,13 @@ void anamenu::ping_Click(int index)
         toolkit.showMessage(this, target + QStringLiteral(" GEÇERSİZ IP ADRESİ"));
         return;
     }
-    ReadOutput1->SetCommand(QStringLiteral("ping ") + target + QStringLiteral(" -n 2"));
+    ReadOutput1->SetCommand(PingCommand(target));
     ReadOutput1->ProcessCommand();
     if (!m_pendingOutput.isEmpty()) // a cancelled run has no last chunk
         showPendingOutput();
 
     // Case matters: only the replies say "TTL".
-    const bool found = gelencevap->toPlainText().contains(QStringLiteral("TTL"), Qt::CaseSensitive);
+    const bool found = RepliesFound(gelencevap->toPlainText());
     toolkit.pump();
     const QString end = milisaniye::MillisecondStamp();
     const std::optional<qint64> elapsed = milisaniye::ElapsedMs(start, end);

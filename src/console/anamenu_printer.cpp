@@ -2,9 +2,12 @@
 
 #include "base/milisaniye.h"
 #include "console/yaziciayar.h"
+#include "devices/printercheck.h"
+#include "devices/printfollower.h"
+#include "devices/words.h"
+#include "platform/gui/toolkit.h"
 #include "platform/platform.h"
 #include "platform/printing.h"
-#include "platform/toolkit.h"
 #include "widgets/wrapbutton.h"
 
 #include <QLabel>
@@ -31,33 +34,29 @@ void anamenu::yazici_Click(int index)
     const PrinterList printers = printing.installedPrinters();
     if (printers.ok && printers.names.contains(name, Qt::CaseSensitive)) {
         printing.setCurrentPrinter(name);
-        // A paused queue or one that refuses jobs would only hold the receipt: nothing is sent.
-        const QueueState queue = printing.queueState(name);
-        if (!queue.ok) {
-            failure = name + QStringLiteral(" YAZICISINA YAZDIRILAMADI\n") + queue.reason;
-        } else if (queue.state == 5 || !queue.accepting) {
-            QString why = DescribeReasons(queue.message, queue.reasons);
-            if (why.isEmpty())
-                why = queue.accepting ? TurkishReason(QStringLiteral("paused"))
-                                      : QStringLiteral("Yazıcı iş kabul etmiyor");
-            failure = name + QStringLiteral(" YAZICISI DURDURULMUŞ\n") + why;
+        // The same rules as every other front-end: a paused queue or one that refuses jobs would
+        // only hold the receipt, so nothing is sent.
+        const printercheck::QueueDecision queue =
+            printercheck::JudgeQueue(index + 1, name, printing.queueState(name), printercheck::Use::Print);
+        if (!queue.send) {
+            failure = queue.verdict.message;
         } else {
-            const PrintResult printed = printing.printText(yazmametniText());
+            // On the queue that was judged: a test clicked during a pump may have made another
+            // printer current meanwhile.
+            const PrintResult printed = printing.printTextOn(name, yazmametniText());
             toolkit.pump();
             if (printed) {
                 const PrintResult ended = printing.endDocument();
                 if (!ended)
-                    failure = name + QStringLiteral(" YAZICISINA YAZDIRILAMADI\n") + ended.reason;
+                    failure = printercheck::NotSent(index + 1, name, ended.reason).message;
                 job = ended.job;
             } else {
-                failure = name + QStringLiteral(" YAZICISINA YAZDIRILAMADI\n") + printed.reason;
+                failure = printercheck::NotSent(index + 1, name, printed.reason).message;
             }
             toolkit.pump();
         }
     } else {
-        failure = name + QStringLiteral(" YAZICISI BULUNAMADI");
-        if (!printers.ok)
-            failure += QLatin1Char('\n') + printers.reason;
+        failure = words::WithCause(words::PrinterNotFound(name), printers.ok ? QString() : printers.reason);
     }
 
     const QString t1 = milisaniye::MillisecondStamp();
@@ -82,8 +81,8 @@ void anamenu::followPrint(const QString& name, int job, int result)
                 follower->deleteLater();
                 if (!printed) {
                     WithdrawResult(result, name);
-                    m_platform.toolkit->showMessage(this, name + QStringLiteral(" YAZICISI FİŞİ BASAMADI\n") +
-                                                              reason);
+                    m_platform.toolkit->showMessage(this,
+                                                    printercheck::Followed(0, name, false, reason).message);
                 }
                 emit PrintFollowed(name, printed);
             });

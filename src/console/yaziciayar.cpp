@@ -1,8 +1,8 @@
 #include "console/yaziciayar.h"
 
+#include "platform/gui/toolkit.h"
 #include "platform/platform.h"
 #include "platform/printing.h"
-#include "platform/toolkit.h"
 #include "settings/ayarmodul.h"
 #include "settings/keys.h"
 #include "widgets/fonts.h"
@@ -148,10 +148,18 @@ void yaziciayar::Form_Activate()
         mutfak(n)->addItem(keys::NoPrinter);
     for (int n = 1; n <= 10; ++n)
         mutfak(n)->setEditText(ayarmodul::ReadIni(section, printerKey(n), ayarmodul::SettingsPath()));
+    m_loaded = true;
 }
 
 void yaziciayar::Command3_Click()
 {
+    // Until the printer list has come, the fields hold "YAZICI SEÇİN", not the saved printers:
+    // saving them would lose every slot.
+    if (!m_loaded) {
+        m_platform.toolkit->showMessage(this,
+                                        QStringLiteral("YAZICI LİSTESİ HENÜZ YÜKLENMEDİ, LÜTFEN BEKLEYİN"));
+        return;
+    }
     // All twenty keys in one replace of the file: it holds the old ones or the new ones, whatever
     // happens meanwhile. A save that fails keeps the dialog open with what was typed, so the
     // user can save again.

@@ -63,5 +63,6 @@ private:
     void buildLayout();
 
     Platform& m_platform;
+    bool m_loaded = false; // the printer list and the saved names are in the fields
     bool m_activated = false;
 };

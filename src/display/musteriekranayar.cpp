@@ -1,8 +1,8 @@
 #include "display/musteriekranayar.h"
 
+#include "platform/gui/toolkit.h"
 #include "platform/platform.h"
 #include "platform/serialport.h"
-#include "platform/toolkit.h"
 #include "settings/ayarmodul.h"
 #include "settings/keys.h"
 #include "widgets/fonts.h"

@@ -1,6 +1,6 @@
 #include "monitors/monitorarka.h"
 
-#include "platform/taskbar.h"
+#include "platform/gui/taskbar.h"
 #include "widgets/fonts.h"
 #include "widgets/twips.h"
 

@@ -1,6 +1,7 @@
 #include "platform/cupsprinting.h"
 
 #include "platform/escpos.h"
+#include "platform/serverwords.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -9,6 +10,8 @@
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <cups/cups.h>
 #include <dlfcn.h>
@@ -81,9 +84,16 @@ const Libcups& cups()
     return lib;
 }
 
+// CUPS's own words, in Turkish where they are known ones.
+QString inTurkish(const QString& said)
+{
+    const QString words = ServerWords(said);
+    return words.isEmpty() ? said : words;
+}
+
 QString lastReason()
 {
-    return QString::fromUtf8(cups().cupsLastErrorString());
+    return inTurkish(QString::fromUtf8(cups().cupsLastErrorString()));
 }
 
 bool failed(ipp_status_t status)
@@ -138,7 +148,7 @@ std::shared_ptr<Connection> connectToServer(std::chrono::milliseconds limit)
     c->http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC,
                                   cups().cupsEncryption(), 1, int(limit.count()), nullptr);
     if (!c->http) {
-        c->failure = unreachable(QString::fromLocal8Bit(std::strerror(errno)));
+        c->failure = unreachable(inTurkish(QString::fromLocal8Bit(std::strerror(errno))));
         return c;
     }
     cups().httpSetTimeout(c->http, double(limit.count()) / 1000.0, giveUp, c.get());
@@ -159,6 +169,7 @@ std::optional<R> runBounded(std::function<R()> work, std::chrono::milliseconds w
     struct Shared
     {
         std::mutex mutex;
+        std::condition_variable done;
         std::optional<R> result;
         QEventLoop* loop = nullptr;
         bool abandoned = false;
@@ -178,6 +189,7 @@ std::optional<R> runBounded(std::function<R()> work, std::chrono::milliseconds w
             return;
         }
         shared->result = std::move(r);
+        shared->done.notify_all();
         if (shared->loop)
             QMetaObject::invokeMethod(shared->loop, &QEventLoop::quit, Qt::QueuedConnection);
     }).detach();
@@ -186,16 +198,21 @@ std::optional<R> runBounded(std::function<R()> work, std::chrono::milliseconds w
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(wait);
+    const auto end = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        {
-            std::lock_guard lock(shared->mutex);
-            if (shared->result || !deadline.isActive()) {
-                shared->loop = nullptr;
-                shared->abandoned = !shared->result;
-                return std::move(shared->result);
-            }
+        std::unique_lock lock(shared->mutex);
+        if (shared->result || !deadline.isActive() || std::chrono::steady_clock::now() >= end) {
+            shared->loop = nullptr;
+            shared->abandoned = !shared->result;
+            return std::move(shared->result);
         }
-        loop.exec();
+        lock.unlock();
+        // Once the application quits, every nested loop returns at once (with -1): the rest of
+        // the wait is on the clock, not a spinning loop.
+        if (loop.exec() == -1) {
+            lock.lock();
+            shared->done.wait_until(lock, end, [&] { return shared->result.has_value(); });
+        }
     }
 }
 
@@ -259,9 +276,10 @@ QueueState askQueue(Connection& c, const QByteArray& printer)
     ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                         printerUri(printer).constData());
-    static const char* const wanted[] = {"printer-state",          "printer-is-accepting-jobs",
-                                         "printer-state-reasons",  "printer-state-message",
-                                         "printer-make-and-model", "vorkasta-encoding-default"};
+    static const char* const wanted[] = {
+        "printer-state",         "printer-is-accepting-jobs", "printer-state-reasons",
+        "printer-state-message", "printer-make-and-model",    "vorkasta-encoding-default",
+        "printer-name"};
     cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                          int(std::size(wanted)), nullptr, wanted);
     ipp_t* response = cups().cupsDoRequest(c.http, request, "/");
@@ -272,6 +290,9 @@ QueueState askQueue(Connection& c, const QByteArray& printer)
         q.ok = true;
     } else if (!response || failed(status)) {
         q.reason = c.timedOut ? notAnswering() : unreachable(lastReason());
+    } else if (attributeText(response, "printer-name") != QString::fromUtf8(printer)) {
+        // CUPS finds a queue whatever the letter case; the till's settings name it exactly.
+        q.ok = true;
     } else {
         q.ok = true;
         q.found = true;
@@ -411,11 +432,38 @@ void CupsPrinting::setCurrentPrinter(const QString& name)
     m_current = name;
 }
 
+PrintResult CupsPrinting::printDocument(const QString& queue, const QString& text)
+{
+    // Opened and ended here, with nothing left open between: the document is this call's own,
+    // whichever thread asks.
+    Document doc;
+    PrintResult opened = openDocument(queue, text, doc);
+    if (!opened)
+        return opened;
+    return finishDocument(std::move(doc));
+}
+
 PrintResult CupsPrinting::printText(const QString& text)
+{
+    return printTextOn(currentPrinter(), text);
+}
+
+PrintResult CupsPrinting::printTextOn(const QString& queue, const QString& text)
+{
+    Document doc;
+    PrintResult opened = openDocument(queue, text, doc);
+    if (opened) {
+        std::lock_guard lock(m_mutex);
+        m_open.push_back(std::move(doc));
+    }
+    return opened;
+}
+
+PrintResult CupsPrinting::openDocument(const QString& queue, const QString& text, Document& doc)
 {
     if (!cups().error.isEmpty())
         return Result::failed(cups().error);
-    const QByteArray printer = currentPrinter().toUtf8();
+    const QByteArray printer = queue.toUtf8();
     if (printer.isEmpty())
         return Result::failed(QStringLiteral("Varsayılan yazıcı yok."));
 
@@ -471,16 +519,23 @@ PrintResult CupsPrinting::printText(const QString& text)
         return Result::failed(notAnswering());
     if (!opened->reason.isEmpty())
         return Result::failed(opened->reason);
-    m_open.push_back({opened->connection, printer, opened->job});
+    doc = {opened->connection, printer, opened->job};
     return Result::success();
 }
 
 PrintResult CupsPrinting::endDocument()
 {
+    std::unique_lock lock(m_mutex);
     if (m_open.empty())
         return Result::failed(QStringLiteral("Açık belge yok."));
     Document doc = std::move(m_open.back());
     m_open.pop_back();
+    lock.unlock();
+    return finishDocument(std::move(doc));
+}
+
+PrintResult CupsPrinting::finishDocument(Document doc)
+{
     const auto limit = m_limit;
     const auto ended = runBounded<QString>(
         [limit, doc]() mutable {
@@ -571,14 +626,19 @@ PrintResult CupsPrinting::sendRaw(const QString& queue, const QByteArray& bytes)
         return Result::failed(cups().error);
     const auto limit = m_limit;
     const QByteArray printer = queue.toUtf8();
-    const auto sent = runBounded<QString>(
+    struct Sent
+    {
+        QString reason;
+        int job = 0;
+    };
+    const auto sent = runBounded<Sent>(
         [limit, printer, bytes] {
             auto c = connectToServer(limit);
             if (!c->http)
-                return c->failure;
+                return Sent{c->failure, 0};
             const int job = cups().cupsCreateJob(c->http, printer.constData(), "TEST PROGRAMI", 0, nullptr);
             if (job == 0 || c->timedOut)
-                return c->reason();
+                return Sent{c->reason(), 0};
             if (cups().cupsStartDocument(c->http, printer.constData(), job, "ham", CUPS_FORMAT_RAW, 1) !=
                     HTTP_STATUS_CONTINUE ||
                 cups().cupsWriteRequestData(c->http, bytes.constData(), size_t(bytes.size())) !=
@@ -587,14 +647,43 @@ PrintResult CupsPrinting::sendRaw(const QString& queue, const QByteArray& bytes)
                 const QString why = c->reason();
                 // That connection is mid-request: the unfinished job is cancelled over a new one.
                 cancelDocument(std::move(c), printer, job, limit);
-                return why;
+                return Sent{why, 0};
             }
-            return QString();
+            return Sent{QString(), job};
         },
-        m_limit + m_limit / 2);
+        m_limit + m_limit / 2,
+        // Handed over after the caller gave up: it must not fire later, with nobody there.
+        [limit, printer](Sent& late) {
+            if (late.job != 0)
+                cancelDocument(nullptr, printer, late.job, limit);
+        });
     if (!sent)
         return Result::failed(notAnswering());
-    if (!sent->isEmpty())
-        return Result::failed(*sent);
-    return Result::success();
+    if (!sent->reason.isEmpty())
+        return Result::failed(sent->reason);
+    return {Result::success(), sent->job};
+}
+
+void CupsPrinting::cancelJobAndWait(const QString& printer, int job, std::chrono::milliseconds limit)
+{
+    if (!cups().error.isEmpty() || job == 0)
+        return;
+    // On a thread of its own: the caller waits on the clock, never longer than the limit.
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread([shared, name = printer.toUtf8(), job, limit] {
+        const auto c = connectToServer(limit);
+        if (c->http)
+            cancelOn(c->http, name, job);
+        std::lock_guard lock(shared->mutex);
+        shared->finished = true;
+        shared->done.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    shared->done.wait_for(lock, limit, [&] { return shared->finished; });
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -28,11 +29,14 @@ public:
     // A raw queue gets the receipt as ESC/POS in the code page its vorkasta-encoding option
     // names (PC857 when unset); a driver queue gets text/plain in UTF-8.
     PrintResult printText(const QString& text) override;
+    PrintResult printTextOn(const QString& queue, const QString& text) override;
     PrintResult endDocument() override;
+    PrintResult printDocument(const QString& queue, const QString& text) override;
     QueueState queueState(const QString& name) override;
     void askJob(const QString& printer, int job, bool withQueue, QObject* context,
                 std::function<void(const JobState&)> done) override;
     void cancelJob(const QString& printer, int job) override;
+    void cancelJobAndWait(const QString& printer, int job, std::chrono::milliseconds limit) override;
 
     struct Connection; // one connection to the server, with its time limit
     PrintResult sendRaw(const QString& queue, const QByteArray& bytes) override;
@@ -45,7 +49,11 @@ private:
         int job = 0;
     };
 
+    PrintResult openDocument(const QString& queue, const QString& text, Document& doc);
+    PrintResult finishDocument(Document doc);
+
     std::chrono::milliseconds m_limit;
     std::optional<QString> m_current;
+    std::mutex m_mutex; // m_open: the headless check hands documents over from several threads
     std::vector<Document> m_open;
 };

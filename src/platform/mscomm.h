@@ -39,8 +39,7 @@ public:
     bool PortOpen() const override;
     SerialResult Output(const QString& text) override;
 
-    // The speed the driver of the open port holds now; nothing when the port is closed.
-    std::optional<int> LineSpeed() const;
+    std::optional<int> LineSpeed() const override;
 
 private:
     SerialResult applyLine();

@@ -61,6 +61,12 @@ public:
 
     qint64 pid() const override { return m_pid; }
 
+    void end() override
+    {
+        // The interpreter leads a process group of its own: ping, started by it, goes too.
+        ::kill(-m_pid, SIGTERM);
+    }
+
 private:
     pid_t m_pid;
     int m_fd;
@@ -104,7 +110,9 @@ Processes::Started PosixProcesses::start(const QString& command)
     sigaddset(&pipeSignal, SIGPIPE);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &pipeSignal);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A process group of its own, so that end() reaches everything the command starts.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = 0;
     const int rc = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);

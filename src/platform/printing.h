@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 
 class QObject;
@@ -48,13 +49,6 @@ struct JobState
     QString reason;      // Turkish, when !ok
 };
 
-// Turkish words for the common IPP printer and job state reasons ("media-empty-error" gives
-// "Kağıt bitti"); any other keyword comes back unchanged.
-QString TurkishReason(const QString& ippKeyword);
-
-// One line for the user: the server's own message and the reasons, the common ones in Turkish.
-QString DescribeReasons(const QString& message, const QStringList& reasons);
-
 // The printers of the till and the one current printer of the run. Windows get it passed in,
 // so a test runs them against a print server of its own.
 class Printing
@@ -70,10 +64,16 @@ public:
 
     // Opens a document on the current printer holding the text and a line end.
     virtual PrintResult printText(const QString& text) = 0;
+    // The same on the named queue, whatever the current printer is by then.
+    virtual PrintResult printTextOn(const QString& queue, const QString& text) = 0;
 
     // Hands the document opened last, and not yet ended, to the printer's queue. Documents end in
     // the reverse order of their opening, as tests started from another test's pump do.
     virtual PrintResult endDocument() = 0;
+
+    // Opens and ends one document on the named queue in one call, from any thread; the job id
+    // comes back. Touches neither the current printer nor the documents left open.
+    virtual PrintResult printDocument(const QString& queue, const QString& text) = 0;
 
     virtual QueueState queueState(const QString& name) = 0;
 
@@ -84,8 +84,12 @@ public:
 
     // Cancels a job without waiting for the answer.
     virtual void cancelJob(const QString& printer, int job) = 0;
+    // Cancels a job and waits for the server's answer, on the clock, at most `limit`: for a
+    // program that is about to end.
+    virtual void cancelJobAndWait(const QString& printer, int job, std::chrono::milliseconds limit) = 0;
 
     // Sends the bytes as one raw job (no filter) to the named queue, whatever the current
-    // printer is: the cash drawer's pulse goes through the receipt printer this way.
+    // printer is: the cash drawer's pulse goes through the receipt printer this way. The job id
+    // comes back, to follow the job.
     virtual PrintResult sendRaw(const QString& queue, const QByteArray& bytes) = 0;
 };

@@ -6,7 +6,7 @@
 
 // One started command: the read end of the pipe that carries its standard output and standard
 // error. Destroying it closes the read end and reaps the child, now or once it has ended, so no
-// zombie stays behind; the child itself is never ended.
+// zombie stays behind; the child itself is ended only by end().
 class RunningCommand
 {
 public:
@@ -26,6 +26,10 @@ public:
     virtual int descriptor() const = 0;
 
     virtual qint64 pid() const = 0;
+
+    // Ends the command and every process it started (they share its process group); the
+    // output then ends too.
+    virtual void end() = 0;
 };
 
 // Starts commands through the command interpreter.

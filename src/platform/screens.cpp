@@ -63,7 +63,7 @@ int Screens::monitorFromPoint(QPoint point)
     return monitorFromRect(QRect(point, QSize(1, 1)));
 }
 
-int Screens::monitorFromWindow(WId window)
+int Screens::monitorFromWindow(quintptr window)
 {
     const std::optional<QRect> r = windowRect(window);
     return r ? monitorFromRect(*r) : 0;

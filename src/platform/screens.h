@@ -2,9 +2,11 @@
 
 #include <QPoint>
 #include <QRect>
-#include <QtGui/qwindowdefs.h>
+#include <QtGlobal>
 #include <optional>
 #include <vector>
+
+// Windows are named by their native id (a WId), which needs no window toolkit here.
 
 // One monitor as the window system reports it. A handle stays the same for a monitor as long as
 // it is attached; it is never 0 and never given to another monitor.
@@ -26,7 +28,7 @@ public:
     virtual std::vector<MonitorInfo> monitors() = 0;
 
     // A window's outer bounds in virtual-screen pixels; nothing when there is no such window.
-    virtual std::optional<QRect> windowRect(WId window) = 0;
+    virtual std::optional<QRect> windowRect(quintptr window) = 0;
 
     // Twips in one pixel across and down; may carry a fraction.
     virtual double twipsPerPixelX() = 0;
@@ -38,7 +40,7 @@ public:
     // The monitor holding the point, else the nearest one; 0 when there is no monitor at all.
     int monitorFromPoint(QPoint point);
     // The monitor of the window's rectangle; 0 when there is no such window.
-    int monitorFromWindow(WId window);
+    int monitorFromWindow(quintptr window);
     // The bounds of the monitor with that handle, if it is still attached.
     std::optional<QRect> monitorRect(int handle);
 };

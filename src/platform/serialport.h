@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 // A serial operation's result, and on failure whether it was refused for want of permission.
 struct SerialResult : Result
@@ -41,6 +42,10 @@ public:
     // Writes the text as Windows-1254 bytes, in order, and returns once they have left:
     // closing right after loses nothing.
     virtual SerialResult Output(const QString& text) = 0;
+
+    // The speed the driver of the open port holds now; nothing when the port is closed or the
+    // driver does not tell.
+    virtual std::optional<int> LineSpeed() const = 0;
 };
 
 // Makes the serial port object of one window; each window owns its own.

@@ -2,8 +2,8 @@
 // message box, and clicks KAPAT from inside that box's loop. The process must end right there.
 #include "base/programfolder.h"
 #include "console/anamenu.h"
+#include "platform/gui/qttoolkit.h"
 #include "platform/platform.h"
-#include "platform/qttoolkit.h"
 #include "widgets/fonts.h"
 #include "widgets/wrapbutton.h"
 

@@ -2,6 +2,7 @@
 // read through the accessibility interfaces the bridge reads, and Tab and Space for every button.
 #include "console/anamenu.h"
 #include "console/yaziciayar.h"
+#include "devices/samples.h"
 #include "display/musteriekranayar.h"
 #include "platform/cupsprinting.h"
 #include "platform/platform.h"
@@ -207,7 +208,7 @@ private slots:
               << w.gelencevap;
         checkTabVisits(order);
         // Tab in the receipt moves on; the receipt keeps what it had.
-        QCOMPARE(w.yazmametni->toPlainText(), anamenu::SampleReceipt().replace("\r\n", "\n"));
+        QCOMPARE(w.yazmametni->toPlainText(), samples::Receipt().replace("\r\n", "\n"));
 
         // Space presses each button once; the tests behind them are tried elsewhere.
         for (QWidget* widget : order) {

@@ -1,4 +1,5 @@
 #include "console/anamenu.h"
+#include "devices/samples.h"
 #include "platform/platform.h"
 #include "support/recordingtoolkit.h"
 #include "support/settingsfolder.h"
@@ -145,7 +146,7 @@ private slots:
     {
         anamenu w(m_platform);
         const QString text = w.yazmametniText();
-        QCOMPARE(text, anamenu::SampleReceipt());
+        QCOMPARE(text, samples::Receipt());
         QCOMPARE(text.size(), 502);
         const QStringList lines = text.split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 17); // 16 lines, each ended by CR LF

@@ -1,5 +1,5 @@
 #include "console/anamenu.h"
-#include "console/pingaddress.h"
+#include "devices/pingaddress.h"
 #include "platform/platform.h"
 #include "platform/posixprocesses.h"
 #include "runner/readoutput.h"

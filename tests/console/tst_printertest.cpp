@@ -1,4 +1,5 @@
 #include "console/anamenu.h"
+#include "devices/samples.h"
 #include "platform/cupsprinting.h"
 #include "platform/escpos.h"
 #include "platform/platform.h"
@@ -27,12 +28,30 @@ QByteArray printed(const QString& text)
     return (text + QStringLiteral("\r\n")).toUtf8();
 }
 
-// What a raw queue receives by default: ESC/POS in PC857 (the bytes are checked one by one in
-// receiptInTheQueuesCodePage).
-QByteArray escposReceipt(const QString& text)
-{
-    return escpos::Receipt(text + QStringLiteral("\r\n"), escpos::Encoding::Cp857);
-}
+// What a raw queue receives by default for the sample receipt, byte for byte: ESC @, ESC t 13
+// (PC857), the lines in PC857 (ü 81, ş 9F, Ü 9A, Ş 9E), the print's own line end, four feeds and
+// a partial cut.
+const QByteArray sampleReceiptPc857 =
+    QByteArray("\x1b@\x1bt\x0d"
+               "                        MARKET ADI\r\n"
+               "\r\n"
+               " Tarih     :  01.01.2016 Saat : 12:50:10\r\n"
+               " Fis No   :  000000001\r\n"
+               " M\x81\x9fteri :  Pe\x9fin M\x81\x9fteri\r\n"
+               "\r\n"
+               " \x9aR\x9aN ADI           ADET   FiYAT     TOPLAM\r\n"
+               " ------------------------------------------------------\r\n"
+               " Fanta 1 LT             1         2.65              2.65\r\n"
+               " Ekmek                    4         1.00             4.00\r\n"
+               " Toz \x9e"
+               "eker              3         3,90           11.70\r\n"
+               "\r\n"
+               "\r\n"
+               "                    GENEL TOPLAM :  18.35 TL.\r\n"
+               "\r\n"
+               "    *******  MALi DEGERi YOKTUR *******\r\n"
+               "\r\n"
+               "\n\n\n\n\x1dV\x01");
 
 bool isTime(const QString& text)
 {
@@ -137,7 +156,7 @@ private slots:
         QCOMPARE(m_toolkit.messages, QStringList());
         QCOMPARE(m_server->jobCount(), jobsBefore + 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_arka.jobs.size(), 1, 20000);
-        QCOMPARE(m_arka.jobs[0], printed(anamenu::SampleReceipt()));
+        QCOMPARE(m_arka.jobs[0], printed(samples::Receipt()));
         QVERIFY(m_arka.jobs[0].contains("M\xc3\xbc\xc5\x9fteri\r\n"));
 
         const QString time = w->a->text();
@@ -172,8 +191,8 @@ private slots:
         QTest::mouseClick(w->yazici[1], Qt::LeftButton);
         QTest::mouseClick(w->yazici[6], Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_mutfak.jobs.size(), 2, 20000);
-        QCOMPARE(m_mutfak.jobs[0], escposReceipt(anamenu::SampleReceipt()));
-        QCOMPARE(m_mutfak.jobs[1], escposReceipt(anamenu::SampleReceipt()));
+        QCOMPARE(m_mutfak.jobs[0], sampleReceiptPc857);
+        QCOMPARE(m_mutfak.jobs[1], sampleReceiptPc857);
         QCOMPARE(received(), 2);
         QCOMPARE(w->testsonucu->count(), 2);
         QVERIFY(w->testsonucu->item(1)->text().startsWith(QStringLiteral("Mutfak_Şef SÜRE ")));
@@ -200,7 +219,7 @@ private slots:
         QCOMPARE(m_toolkit.messages, QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(m_arka.jobs.size() + m_bar.jobs.size(), 2, 20000);
         QCOMPARE(m_arka.jobs, QByteArrayList{printed("birinci")});
-        QCOMPARE(m_bar.jobs, QByteArrayList{escposReceipt("ikinci")});
+        QCOMPARE(m_bar.jobs, QByteArrayList{QByteArray("\x1b@\x1bt\x0dikinci\r\n\n\n\n\n\x1dV\x01")});
         QCOMPARE(w->testsonucu->count(), 2);
         QVERIFY(w->testsonucu->item(0)->text().startsWith(QStringLiteral("bar SÜRE ")));
         QVERIFY(w->testsonucu->item(1)->text().startsWith(QStringLiteral("Arka SÜRE ")));
@@ -339,7 +358,7 @@ private slots:
         QTest::mouseClick(w->yazici[0], Qt::LeftButton);
         QCOMPARE(m_toolkit.messages.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(listener.jobs.size(), 2, 20000);
-        QCOMPARE(listener.jobs[1], escposReceipt("yeniden"));
+        QCOMPARE(listener.jobs[1], QByteArray("\x1b@\x1bt\x0dyeniden\r\n\n\n\n\n\x1dV\x01"));
         QCOMPARE(w->testsonucu->count(), 3);
         QVERIFY(w->testsonucu->item(2)->text().startsWith(QStringLiteral("Geri SÜRE ")));
         QCOMPARE(received(), 0);

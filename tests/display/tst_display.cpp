@@ -1,5 +1,5 @@
 #include "console/anamenu.h"
-#include "display/displaysession.h"
+#include "devices/displaysession.h"
 #include "display/musteriekranayar.h"
 #include "platform/mscomm.h"
 #include "platform/platform.h"
@@ -55,6 +55,7 @@ public:
     SerialResult Settings(const QString& settings) override { return m_port.Settings(settings); }
     SerialResult PortOpen(bool open) override { return m_port.PortOpen(open); }
     bool PortOpen() const override { return m_port.PortOpen(); }
+    std::optional<int> LineSpeed() const override { return m_port.LineSpeed(); }
     SerialResult Output(const QString& text) override
     {
         if (beforeOutput)

@@ -1,4 +1,4 @@
-#include "display/displaysession.h"
+#include "devices/displaysession.h"
 
 #include <QLocale>
 #include <QTest>

@@ -338,15 +338,23 @@ private slots:
     }
 
     // The second monitor starts so far down that the marker placed at its left edge, top 0,
-    // touches no monitor: the marker takes the nearest monitor whole, never the void.
-    void cornerOnNoMonitorGoesToTheNearest()
+    // touches it little or not at all (a customer screen aligned at the bottom): the marker
+    // still covers the monitor under that left edge, never the first one, never the void.
+    void secondMonitorLowerDownGetsTheMarker_data()
     {
-        auto d = onX({{"LEFT", {0, 0, 1920, 1080}, true}, {"LOW", {1920, 500, 1920, 580}, false}});
+        QTest::addColumn<QRect>("low");
+        QTest::newRow("wholly below the placed marker") << QRect(1920, 500, 1920, 580);
+        QTest::newRow("1024x600 customer screen at the bottom") << QRect(1920, 480, 1024, 600);
+    }
+    void secondMonitorLowerDownGetsTheMarker()
+    {
+        QFETCH(QRect, low);
+        auto d = onX({{"LEFT", {0, 0, 1920, 1080}, true}, {"LOW", low, false}});
         QVERIFY(d);
         const QJsonObject s = d->send("click");
         QCOMPARE(s["messages"].toArray(), QJsonArray{twoFound});
-        QCOMPARE(s["Monitors"][1][u"TopPixels"].toInt(), 500);
-        QCOMPARE(rectOf(s["marker"][u"frame"]), QRect(0, 0, 1920, 1080));
+        QCOMPARE(s["Monitors"][1][u"TopPixels"].toInt(), low.top());
+        QCOMPARE(rectOf(s["marker"][u"frame"]), low);
     }
 
     void logicalDpi_data()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/toolkit.h"
+#include "platform/gui/toolkit.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,0 +1,169 @@
+#include "devices/drawer.h"
+
+#include "devices/escposstatus.h"
+#include "devices/pingaddress.h"
+#include "devices/printercheck.h"
+#include "devices/printfollower.h"
+#include "devices/words.h"
+#include "platform/printing.h"
+
+#include <QTimer>
+
+namespace devices {
+
+QByteArray DrawerPulse()
+{
+    return QByteArray("\x1bp\x00\x19\xfa", 5);
+}
+
+DrawerTest::DrawerTest(Printing& printing, Setup setup, QObject* parent)
+    : QObject(parent), m_printing(printing), m_setup(std::move(setup))
+{
+    m_verdict.kind = QStringLiteral("drawer");
+    m_verdict.slot = m_setup.slot;
+    m_verdict.target = m_setup.queue;
+}
+
+DrawerTest::~DrawerTest() = default;
+
+void DrawerTest::start()
+{
+    m_elapsed.start();
+    const printercheck::QueueDecision queue = printercheck::JudgeQueue(
+        m_setup.slot, m_setup.queue, m_printing.queueState(m_setup.queue), printercheck::Use::Print);
+    if (m_done)
+        return; // given up while the server was asked
+    if (!queue.send) {
+        Verdict v = queue.verdict;
+        v.kind = m_verdict.kind;
+        finish(v);
+        return;
+    }
+    sensorBefore();
+}
+
+void DrawerTest::sensorBefore()
+{
+    if (!IsPingAddress(m_setup.address)) {
+        kick();
+        return;
+    }
+    m_probe =
+        std::make_unique<StatusProbe>(m_setup.address, m_setup.statusPort, m_setup.statusLimitMs, nullptr, 1);
+    connect(m_probe.get(), &StatusProbe::finished, this, [this] {
+        const PrinterStatus s = m_probe->status();
+        if (m_done)
+            return;
+        if (s.answered)
+            m_before = s.drawerPin3;
+        else
+            m_whyUnknown = s.unknownWhy;
+        m_probe.release()->deleteLater();
+        kick();
+    });
+}
+
+void DrawerTest::kick()
+{
+    const PrintResult sent = m_printing.sendRaw(m_setup.queue, DrawerPulse());
+    if (m_done) {
+        // Given up while the kick was handed over: it must not fire later, with nobody there.
+        if (sent.job != 0)
+            m_printing.cancelJobAndWait(m_setup.queue, sent.job, std::chrono::seconds(2));
+        return;
+    }
+    if (!sent || sent.job == 0) {
+        Verdict v = m_verdict;
+        v.message =
+            words::WithCause(m_setup.queue + QStringLiteral(" YAZICISINA GÖNDERİLEMEDİ"), sent.reason);
+        finish(v);
+        return;
+    }
+    m_follower = new PrintFollower(m_printing, m_setup.queue, sent.job, m_setup.followLimit, this);
+    connect(m_follower, &PrintFollower::finished, this, &DrawerTest::followed);
+}
+
+void DrawerTest::followed(bool printed, const QString& reason)
+{
+    if (m_follower)
+        m_follower->deleteLater();
+    if (!printed) {
+        Verdict v = m_verdict;
+        v.message =
+            words::WithCause(m_setup.queue + QStringLiteral(" YAZICISI ÇEKMECE KOMUTUNU İŞLEMEDİ"), reason);
+        finish(v);
+        return;
+    }
+    if (!IsPingAddress(m_setup.address)) {
+        Verdict v = m_verdict;
+        v.state = State::Ok;
+        v.message = QStringLiteral("ÇEKMECE AÇ KOMUTU GÖNDERİLDİ");
+        v.detail = QStringLiteral("çekmece sensörü okunmadı: yuvanın IP numarası yok");
+        finish(v);
+        return;
+    }
+    if (!m_before) {
+        Verdict v = m_verdict;
+        v.state = State::Warning;
+        v.message =
+            QStringLiteral("ÇEKMECE DURUMU BİLİNMİYOR\nyazıcı çekmece durumunu bildirmedi: ") + m_whyUnknown;
+        finish(v);
+        return;
+    }
+    m_watching.start();
+    watch();
+}
+
+void DrawerTest::watch()
+{
+    m_probe =
+        std::make_unique<StatusProbe>(m_setup.address, m_setup.statusPort, m_setup.statusLimitMs, nullptr, 1);
+    connect(m_probe.get(), &StatusProbe::finished, this, [this] {
+        const PrinterStatus s = m_probe->status();
+        m_probe.release()->deleteLater();
+        if (s.answered && s.drawerPin3 != *m_before) {
+            Verdict v = m_verdict;
+            v.state = State::Ok;
+            v.message = QStringLiteral("ÇEKMECE AÇILDI");
+            v.detail = QStringLiteral("çekmece sensörü değişti");
+            finish(v);
+            return;
+        }
+        if (m_watching.elapsed() >= m_setup.watchLimit.count()) {
+            Verdict v = m_verdict;
+            v.state = State::Warning;
+            v.message =
+                QStringLiteral("ÇEKMECENİN AÇILDIĞI GÖRÜLMEDİ\nçekmece sensörü %1 sn içinde değişmedi; "
+                               "sensörü olmayan bir çekmece hep aynı okunur")
+                    .arg(m_setup.watchLimit.count() / 1000);
+            finish(v);
+            return;
+        }
+        QTimer::singleShot(100, this, &DrawerTest::watch);
+    });
+}
+
+void DrawerTest::giveUp()
+{
+    if (m_done)
+        return;
+    if (m_follower && !m_follower->done()) {
+        m_follower->giveUp(); // cancels the kick and reports through followed()
+        return;
+    }
+    Verdict v = m_verdict;
+    v.message = QStringLiteral("ÇEKMECE DENETİMİ ZAMANINDA BİTMEDİ");
+    finish(v);
+}
+
+void DrawerTest::finish(Verdict v)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    v.ms = m_elapsed.elapsed();
+    m_verdict = v;
+    emit finished();
+}
+
+} // namespace devices

@@ -1,0 +1,73 @@
+#include "devices/networkcheck.h"
+
+#include <QStringList>
+
+namespace networkcheck {
+
+namespace {
+
+devices::Verdict address(int slot, const QString& target)
+{
+    devices::Verdict v;
+    v.kind = QStringLiteral("network");
+    v.slot = slot;
+    v.target = target;
+    return v;
+}
+
+} // namespace
+
+devices::Verdict Invalid(int slot, const QString& target)
+{
+    devices::Verdict v = address(slot, target);
+    v.message = target + QStringLiteral(" GEÇERSİZ IP ADRESİ");
+    return v;
+}
+
+devices::Verdict Unreachable(int slot, const QString& target, std::optional<qint64> ms,
+                             const QString& lastLine)
+{
+    devices::Verdict v = address(slot, target);
+    v.ms = ms;
+    v.message = target + QStringLiteral(" Nolu IP Bağlantı kurulamadı ");
+    v.detail = lastLine;
+    return v;
+}
+
+devices::Verdict Reachable(int slot, const QString& target, qint64 ms,
+                           const std::optional<devices::PrinterStatus>& status)
+{
+    devices::Verdict v = address(slot, target);
+    v.ms = ms;
+    v.state = devices::State::Ok;
+    v.message = QStringLiteral("Bağlantı var");
+    if (!status)
+        return v;
+    const devices::PrinterStatus& s = *status;
+    if (!s.answered) {
+        v.state = devices::State::Warning;
+        v.message += QStringLiteral("\nyazıcı durumu bilinmiyor: ") + s.unknownWhy;
+        return v;
+    }
+    QStringList errors;
+    if (s.paperEnd)
+        errors << QStringLiteral("KAĞIT BİTTİ");
+    if (s.coverOpen)
+        errors << QStringLiteral("KAPAK AÇIK");
+    if (s.error)
+        errors << QStringLiteral("YAZICI HATA BİLDİRİYOR");
+    if (s.offline && errors.isEmpty())
+        errors << QStringLiteral("YAZICI ÇEVRİMDIŞI");
+    if (!errors.isEmpty()) {
+        v.state = devices::State::Failed;
+        v.message += QLatin1Char('\n') + errors.join(QStringLiteral(", "));
+    } else if (s.paperNearEnd) {
+        v.state = devices::State::Warning;
+        v.message += QStringLiteral("\nKAĞIT AZALDI");
+    } else {
+        v.detail = QStringLiteral("yazıcı hazır");
+    }
+    return v;
+}
+
+} // namespace networkcheck

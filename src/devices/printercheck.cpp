@@ -1,0 +1,121 @@
+#include "devices/printercheck.h"
+
+#include "devices/words.h"
+
+namespace printercheck {
+
+namespace {
+
+QString stateWord(int state)
+{
+    switch (state) {
+    case 3:
+        return QStringLiteral("boşta");
+    case 4:
+        return QStringLiteral("yazdırıyor");
+    case 5:
+        return QStringLiteral("durduruldu");
+    default:
+        return QStringLiteral("durumu %1").arg(state);
+    }
+}
+
+devices::Verdict printer(int slot, const QString& name)
+{
+    devices::Verdict v;
+    v.kind = QStringLiteral("printer");
+    v.slot = slot;
+    v.target = name;
+    return v;
+}
+
+} // namespace
+
+QString QueueDetail(const QueueState& q)
+{
+    QStringList detail{stateWord(q.state),
+                       q.accepting ? QStringLiteral("iş kabul ediyor") : QStringLiteral("iş kabul etmiyor")};
+    if (!q.reasons.isEmpty())
+        detail << q.reasons.join(QLatin1Char(','));
+    return detail.join(QStringLiteral(", "));
+}
+
+QueueDecision JudgeQueue(int slot, const QString& name, const QueueState& q, Use use)
+{
+    QueueDecision d;
+    d.verdict = printer(slot, name);
+    devices::Verdict& v = d.verdict;
+    if (!q.ok) {
+        v.message = words::WithCause(words::PrinterNotAsked(name), q.reason);
+        return d;
+    }
+    if (!q.found) {
+        v.message = words::PrinterNotFound(name);
+        return d;
+    }
+    v.detail = QueueDetail(q);
+    if (q.state == 5 || !q.accepting) {
+        QString why = words::DescribeReasons(q.message, q.reasons);
+        if (why.isEmpty())
+            why = q.accepting ? words::TurkishReason(QStringLiteral("paused"))
+                              : QStringLiteral("Yazıcı iş kabul etmiyor");
+        else if (!q.accepting && !why.contains(QStringLiteral("Yazıcı iş kabul etmiyor")))
+            why = QStringLiteral("Yazıcı iş kabul etmiyor; ") + why;
+        v.message = words::WithCause(words::PrinterPaused(name), why);
+        return d;
+    }
+    QStringList errors, warnings;
+    for (const QString& r : q.reasons) {
+        if (r.endsWith(QLatin1String("-error")))
+            errors << words::TurkishReason(r);
+        else if (r.endsWith(QLatin1String("-warning")))
+            warnings << words::TurkishReason(r);
+    }
+    errors.removeDuplicates();
+    warnings.removeDuplicates();
+    if (use == Use::Print) {
+        d.send = true;
+        v.state = devices::State::Ok;
+        return d;
+    }
+    if (!errors.isEmpty()) {
+        v.message =
+            words::WithCause(words::PrinterNotReady(name),
+                             QStringLiteral("Yazıcının son bildirimi: ") + errors.join(QStringLiteral(", ")));
+        return d;
+    }
+    if (!warnings.isEmpty()) {
+        v.state = devices::State::Warning;
+        v.message = words::WithCause(words::PrinterWarns(name), warnings.join(QStringLiteral(", ")));
+        return d;
+    }
+    v.state = devices::State::Ok;
+    v.message = words::PrinterReady();
+    return d;
+}
+
+devices::Verdict NotSent(int slot, const QString& name, const QString& reason)
+{
+    devices::Verdict v = printer(slot, name);
+    v.message = words::WithCause(words::PrintNotSent(name), reason);
+    return v;
+}
+
+devices::Verdict Followed(int slot, const QString& name, bool printed, const QString& reason)
+{
+    devices::Verdict v = printer(slot, name);
+    if (printed) {
+        v.state = devices::State::Ok;
+        v.message = words::ReceiptPrinted();
+    } else {
+        v.message = words::WithCause(words::ReceiptNotPrinted(name), reason);
+    }
+    return v;
+}
+
+PrintResult HandOff(Printing& printing, const QString& queue, const QString& receipt)
+{
+    return printing.printDocument(queue, receipt);
+}
+
+} // namespace printercheck

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "devices/verdict.h"
+#include "platform/printing.h"
+
+#include <QString>
+
+// The printer test's rules, the same for every front-end: what a queue's state allows, how a
+// receipt reaches the queue that was checked, and the words for each outcome.
+namespace printercheck {
+
+enum class Use
+{
+    Check, // only look: nothing is printed
+    Print  // the receipt is about to be sent
+};
+
+struct QueueDecision
+{
+    bool send = false;        // the receipt may go to this queue
+    devices::Verdict verdict; // the outcome when nothing is sent, else the queue as it was seen
+};
+
+// The queue's state, judged once for everyone. A paused queue or one that refuses jobs would
+// only hold the receipt: refused, nothing sent. A reason ending in "-error" is the printer's
+// last report: a look alone fails on it, while a test print goes ahead (the print is what
+// refreshes a stale report, and the job's own end says whether it still holds). A reason ending
+// in "-warning" warns.
+QueueDecision JudgeQueue(int slot, const QString& name, const QueueState& queue, Use use);
+
+// The queue's state as words for people: "boşta, iş kabul ediyor, media-low-warning".
+QString QueueDetail(const QueueState& queue);
+
+// After the hand-off: the receipt could not be handed over.
+devices::Verdict NotSent(int slot, const QString& name, const QString& reason);
+// After following the job: printed, or the printer's reason it was not.
+devices::Verdict Followed(int slot, const QString& name, bool printed, const QString& reason);
+
+// The whole receipt on the named queue, whatever printer is current by then: opened, written
+// and handed to the queue. The job's id comes back.
+PrintResult HandOff(Printing& printing, const QString& queue, const QString& receipt);
+
+} // namespace printercheck

@@ -1,0 +1,111 @@
+#include "devices/printfollower.h"
+
+#include "devices/words.h"
+#include "platform/printing.h"
+
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+// IPP job-state
+constexpr int jobStopped = 6;
+constexpr int jobCanceled = 7;
+constexpr int jobAborted = 8;
+constexpr int jobCompleted = 9;
+
+QString whyNotPrinted(const JobState& s, bool outOfTime, std::chrono::milliseconds limit)
+{
+    QStringList jobReasons;
+    for (const QString& r : s.reasons)
+        if (!words::InProgressReason(r))
+            jobReasons << r;
+    QStringList parts;
+    if (outOfTime)
+        parts << QStringLiteral("Fiş %1 saniyede basılmadı").arg(std::round(limit.count() / 100.0) / 10.0);
+    else if (s.state == jobCanceled && jobReasons.isEmpty())
+        parts << QStringLiteral("İş iptal edildi");
+    else if (s.state == jobAborted && jobReasons.isEmpty())
+        parts << QStringLiteral("İş yazdırma sistemince durduruldu");
+    else if (s.state == jobStopped && jobReasons.isEmpty())
+        parts << QStringLiteral("İş durduruldu");
+    for (const QString& p :
+         {words::DescribeReasons({}, jobReasons), words::DescribeReasons(s.message, {}),
+          words::DescribeReasons(s.queue.message == s.message ? QString() : s.queue.message,
+                                 s.queue.reasons)})
+        if (!p.isEmpty() && !parts.contains(p))
+            parts << p;
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+PrintFollower::PrintFollower(Printing& printing, const QString& printer, int job,
+                             std::chrono::milliseconds limit, QObject* parent)
+    : QObject(parent), m_printing(printing), m_printer(printer), m_job(job), m_limit(limit)
+{
+    m_next = new QTimer(this);
+    m_next->setSingleShot(true);
+    connect(m_next, &QTimer::timeout, this, [this] { ask(false); });
+    m_elapsed.start();
+    ask(false);
+}
+
+void PrintFollower::ask(bool last)
+{
+    m_printing.askJob(m_printer, m_job, last, this, [this, last](const JobState& s) { answered(s, last); });
+}
+
+void PrintFollower::answered(const JobState& s, bool last)
+{
+    if (m_done)
+        return;
+    if (!s.ok) {
+        finish(false, s.reason);
+        return;
+    }
+    if (s.state == jobCompleted) {
+        finish(true, {});
+        return;
+    }
+    const bool ended = s.state == jobStopped || s.state == jobCanceled || s.state == jobAborted;
+    const bool outOfTime = !ended && m_elapsed.elapsed() >= m_limit.count();
+    if (ended || outOfTime) {
+        if (!last) {
+            ask(true); // once more, with the queue's own reasons
+            return;
+        }
+        // A receipt that comes out hours later, when the printer is back, would only confuse.
+        if (outOfTime)
+            m_printing.cancelJob(m_printer, m_job);
+        finish(false, whyNotPrinted(s, outOfTime, m_limit));
+        return;
+    }
+    // Often at first, when a local printer finishes; then at a steady pace.
+    m_next->start(m_interval);
+    m_interval = std::min(m_interval * 3 / 2, 100);
+}
+
+void PrintFollower::giveUp(std::chrono::milliseconds wait)
+{
+    if (m_done)
+        return;
+    // The program may end right after: the cancel is waited for, briefly.
+    m_printing.cancelJobAndWait(m_printer, m_job, wait);
+    stop();
+}
+
+void PrintFollower::stop()
+{
+    if (m_done)
+        return;
+    JobState unknown;
+    finish(false, whyNotPrinted(unknown, true, std::chrono::milliseconds(m_elapsed.elapsed())));
+}
+
+void PrintFollower::finish(bool printed, const QString& reason)
+{
+    m_done = true;
+    m_next->stop();
+    emit finished(printed, reason);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace devices {
+
+enum class State
+{
+    Ok,
+    Warning,
+    Failed,
+    NotChecked
+};
+
+// What one device test came to, whoever asked for it: the window shows the message in its box,
+// the headless check prints it as the reason, the status window as a row.
+struct Verdict
+{
+    QString kind;            // printer, network, display, monitors, drawer, scanner
+    std::optional<int> slot; // 1 to 10 for a slot's printer or address
+    QString target;          // queue, address, COMn or monitor count
+    State state = State::Failed;
+    std::optional<qint64> ms;
+    // The console's words: the first line says what happened, a second line why. The same state
+    // gives the same words in every front-end.
+    QString message;
+    QString detail; // what was seen (state, device, bounds), for people
+
+    bool ok() const { return state != State::Failed; }
+    bool warning() const { return state == State::Warning; }
+    QString headline() const { return message.section(QLatin1Char('\n'), 0, 0); }
+    QString cause() const { return message.section(QLatin1Char('\n'), 1); }
+};
+
+} // namespace devices

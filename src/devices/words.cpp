@@ -1,0 +1,145 @@
+#include "devices/words.h"
+
+#include "platform/serverwords.h"
+
+#include <QHash>
+
+namespace words {
+
+QString PrinterNotFound(const QString& name)
+{
+    return name + QStringLiteral(" YAZICISI BULUNAMADI");
+}
+
+QString PrinterPaused(const QString& name)
+{
+    return name + QStringLiteral(" YAZICISI DURDURULMUŞ");
+}
+
+QString PrinterNotAsked(const QString& name)
+{
+    return name + QStringLiteral(" YAZICISI DENETLENEMEDİ");
+}
+
+QString PrinterNotReady(const QString& name)
+{
+    return name + QStringLiteral(" YAZICISI HAZIR DEĞİL");
+}
+
+QString PrinterWarns(const QString& name)
+{
+    return name + QStringLiteral(" YAZICISI UYARI VERİYOR");
+}
+
+QString PrintNotSent(const QString& name)
+{
+    return name + QStringLiteral(" YAZICISINA YAZDIRILAMADI");
+}
+
+QString ReceiptNotPrinted(const QString& name)
+{
+    return name + QStringLiteral(" YAZICISI FİŞİ BASAMADI");
+}
+
+QString PrinterReady()
+{
+    return QStringLiteral("YAZICI HAZIR");
+}
+
+QString ReceiptPrinted()
+{
+    return QStringLiteral("FİŞ BASILDI");
+}
+
+QString WithCause(const QString& first, const QString& cause)
+{
+    return cause.isEmpty() ? first : first + QLatin1Char('\n') + cause;
+}
+
+QString ServerWords(const QString& message)
+{
+    return ::ServerWords(message);
+}
+
+QString TurkishReason(const QString& ippKeyword)
+{
+    // The severity suffix says nothing the installer needs.
+    QString k = ippKeyword.trimmed();
+    for (const char* suffix : {"-error", "-warning", "-report"})
+        if (k.endsWith(QLatin1String(suffix))) {
+            k.chop(int(qstrlen(suffix)));
+            break;
+        }
+    static const QHash<QString, QString> words{
+        // The printer
+        {QStringLiteral("media-empty"), QStringLiteral("Kağıt bitti")},
+        {QStringLiteral("media-needed"), QStringLiteral("Kağıt bitti")},
+        {QStringLiteral("media-low"), QStringLiteral("Kağıt azaldı")},
+        {QStringLiteral("media-jam"), QStringLiteral("Kağıt sıkıştı")},
+        {QStringLiteral("cover-open"), QStringLiteral("Yazıcının kapağı açık")},
+        {QStringLiteral("door-open"), QStringLiteral("Yazıcının kapağı açık")},
+        {QStringLiteral("offline"), QStringLiteral("Yazıcı kapalı ya da bağlı değil")},
+        {QStringLiteral("shutdown"), QStringLiteral("Yazıcı kapalı ya da bağlı değil")},
+        {QStringLiteral("timed-out"), QStringLiteral("Yazıcı yanıt vermiyor")},
+        {QStringLiteral("connecting-to-device"), QStringLiteral("Yazıcıya ulaşılamıyor")},
+        {QStringLiteral("paused"), QStringLiteral("Yazıcı durdurulmuş")},
+        {QStringLiteral("stopped"), QStringLiteral("Yazıcı durdurulmuş")},
+        {QStringLiteral("toner-empty"), QStringLiteral("Mürekkep bitti")},
+        {QStringLiteral("toner-low"), QStringLiteral("Mürekkep azaldı")},
+        {QStringLiteral("marker-supply-empty"), QStringLiteral("Mürekkep ya da şerit bitti")},
+        {QStringLiteral("marker-supply-low"), QStringLiteral("Mürekkep ya da şerit azaldı")},
+        {QStringLiteral("input-tray-missing"), QStringLiteral("Kağıt yuvası takılı değil")},
+        {QStringLiteral("output-area-full"), QStringLiteral("Çıkış bölmesi dolu")},
+        {QStringLiteral("cups-missing-filter"), QStringLiteral("Yazıcının sürücüsü eksik")},
+        {QStringLiteral("cups-insecure-filter"), QStringLiteral("Yazıcının sürücüsü güvensiz")},
+        // The job
+        {QStringLiteral("job-canceled-by-user"), QStringLiteral("İş iptal edildi")},
+        {QStringLiteral("job-canceled-by-operator"), QStringLiteral("İş iptal edildi")},
+        {QStringLiteral("job-canceled-at-device"), QStringLiteral("İş yazıcıda iptal edildi")},
+        {QStringLiteral("aborted-by-system"), QStringLiteral("İş yazdırma sistemince durduruldu")},
+        {QStringLiteral("job-aborted-by-system"), QStringLiteral("İş yazdırma sistemince durduruldu")},
+        {QStringLiteral("job-stopped"), QStringLiteral("İş durduruldu")},
+        {QStringLiteral("printer-stopped"), QStringLiteral("Yazıcı durdurulmuş")},
+        {QStringLiteral("printer-stopped-partly"), QStringLiteral("Yazıcı kısmen durdurulmuş")},
+        {QStringLiteral("job-hold-until-specified"), QStringLiteral("İş bekletiliyor")},
+        {QStringLiteral("job-completed-with-errors"), QStringLiteral("İş hatalarla bitti")},
+        {QStringLiteral("document-format-error"), QStringLiteral("Belge biçimi yazıcıya uygun değil")},
+        {QStringLiteral("unsupported-document-format"), QStringLiteral("Belge biçimi yazıcıya uygun değil")},
+        {QStringLiteral("resources-are-not-ready"), QStringLiteral("Yazıcı hazır değil")},
+        {QStringLiteral("job-incoming"), QStringLiteral("İş alınıyor")},
+        {QStringLiteral("job-queued"), QStringLiteral("İş sırada bekliyor")},
+        {QStringLiteral("job-printing"), QStringLiteral("İş yazdırılıyor")},
+    };
+    return words.value(k, ippKeyword);
+}
+
+bool InProgressReason(const QString& ippKeyword)
+{
+    static const QStringList words{"job-incoming",
+                                   "job-queued",
+                                   "job-printing",
+                                   "job-transforming",
+                                   "job-outgoing",
+                                   "job-data-insufficient",
+                                   "processing-to-stop-point",
+                                   "job-queued-for-marker",
+                                   "cups-waiting-for-job-completed"};
+    return words.contains(ippKeyword);
+}
+
+QString DescribeReasons(const QString& message, const QStringList& reasons)
+{
+    QStringList parts;
+    if (const QString said = ::ServerWords(message); !said.isEmpty())
+        parts << said;
+    for (const QString& r : reasons) {
+        if (r == QLatin1String("none") || InProgressReason(r))
+            continue;
+        const QString t = TurkishReason(r);
+        if (!parts.contains(t))
+            parts << t;
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace words

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The console's words for what the devices report, one table for every front-end: the window's
+// message box, the headless check's reason and the status window say the same for the same state.
+namespace words {
+
+// The printer's first lines, with the queue's name in front.
+QString PrinterNotFound(const QString& name);   // "Kasa YAZICISI BULUNAMADI"
+QString PrinterPaused(const QString& name);     // "Kasa YAZICISI DURDURULMUŞ"
+QString PrinterNotAsked(const QString& name);   // "Kasa YAZICISI DENETLENEMEDİ"
+QString PrinterNotReady(const QString& name);   // "Kasa YAZICISI HAZIR DEĞİL"
+QString PrinterWarns(const QString& name);      // "Kasa YAZICISI UYARI VERİYOR"
+QString PrintNotSent(const QString& name);      // "Kasa YAZICISINA YAZDIRILAMADI"
+QString ReceiptNotPrinted(const QString& name); // "Kasa YAZICISI FİŞİ BASAMADI"
+QString PrinterReady();                         // "YAZICI HAZIR"
+QString ReceiptPrinted();                       // "FİŞ BASILDI"
+
+// Turkish words for the common IPP printer and job state reasons ("media-empty-error" gives
+// "Kağıt bitti"); any other keyword comes back unchanged.
+QString TurkishReason(const QString& ippKeyword);
+
+// True for a state reason that only says the job is on its way.
+bool InProgressReason(const QString& ippKeyword);
+
+// A message of the print server or of the system in Turkish where it is a known one; any other
+// is kept and marked as the server's own words, so nobody takes it for ours.
+QString ServerWords(const QString& message);
+
+// One line for the user: the server's own message and the reasons, in Turkish where known,
+// without the words that only say a job is on its way.
+QString DescribeReasons(const QString& message, const QStringList& reasons);
+
+// Two lines: the first line, and the cause below it when there is one.
+QString WithCause(const QString& first, const QString& cause);
+
+} // namespace words

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace headless {
+
+// The areas --only picks from.
+enum class Area
+{
+    Printers,
+    Network,
+    Display,
+    Monitors
+};
+
+enum class Mode
+{
+    Window, // no option of ours: the console's window as always
+    Check,
+    Drawer,
+    Ports,
+    Version,
+    Help
+};
+
+// Every area: what --check looks at without --only.
+QSet<Area> AllAreas();
+
+struct Options
+{
+    Mode mode = Mode::Window;
+    bool print = false;
+    bool json = false;
+    QSet<Area> areas = AllAreas();
+    QString prometheusFile;
+    int timeoutSeconds = 15;
+    int drawerSlot = 0;
+    QString error; // one line for standard error when the options cannot be used
+};
+
+// True when the arguments ask for a mode without the window: any argument of ours, or any
+// argument that begins with "--". Qt's own window options begin with a single '-'.
+bool WantsHeadless(const QStringList& arguments);
+
+// The program's arguments without the program name.
+Options ParseOptions(const QStringList& arguments);
+
+QString UsageText();
+
+} // namespace headless

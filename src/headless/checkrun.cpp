@@ -1,0 +1,430 @@
+#include "headless/checkrun.h"
+
+#include "devices/displaysession.h"
+#include "devices/drawer.h"
+#include "devices/escposstatus.h"
+#include "devices/monitorcheck.h"
+#include "devices/networkcheck.h"
+#include "devices/pingaddress.h"
+#include "devices/printercheck.h"
+#include "devices/printfollower.h"
+#include "devices/words.h"
+#include "platform/printing.h"
+#include "platform/process.h"
+#include "platform/screens.h"
+#include "platform/serialport.h"
+#include "settings/ayarmodul.h"
+#include "settings/keys.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <thread>
+
+namespace headless {
+
+using devices::Verdict;
+
+namespace {
+
+QString lastLine(const QByteArray& output)
+{
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    return lines.isEmpty() ? QString() : QString::fromLocal8Bit(lines.last().trimmed());
+}
+
+Verdict pendingAs(const QString& kind, std::optional<int> slot, const QString& target)
+{
+    Verdict v;
+    v.kind = kind;
+    v.slot = slot;
+    v.target = target;
+    return v;
+}
+
+// How long a cancel may wait for the print server on the way out.
+constexpr std::chrono::seconds cancelWait{2};
+
+} // namespace
+
+DeviceSettings DeviceSettings::Read()
+{
+    using ayarmodul::ReadIni;
+    const QString file = ayarmodul::SettingsPath();
+    DeviceSettings s;
+    for (int n = 1; n <= 10; ++n) {
+        s.printer[n - 1] = ReadIni(keys::Section, keys::Printer(n), file);
+        s.address[n - 1] = ReadIni(keys::Section, keys::Address(n), file);
+    }
+    s.port = ReadIni(keys::Section, keys::DisplayPort, file);
+    s.speed = ReadIni(keys::Section, keys::DisplaySpeed, file);
+    return s;
+}
+
+struct CheckRun::Ping
+{
+    int index = 0;
+    int slot = 0;
+    QString address;
+    std::unique_ptr<RunningCommand> command;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QTimer> poll; // for a command without a descriptor to watch
+    QByteArray output;
+    QElapsedTimer timer;
+    bool started = false;
+    std::optional<bool> found;
+    qint64 ms = 0;
+    std::unique_ptr<devices::StatusProbe> probe;
+};
+
+CheckRun::CheckRun(Services services, Plan plan) : m_services(services), m_plan(std::move(plan))
+{
+    // Every queue and the display at once: the print server answers them side by side.
+    m_pool.setMaxThreadCount(12);
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_plan.timeoutMs);
+}
+
+CheckRun::~CheckRun()
+{
+    m_pool.waitForDone();
+}
+
+bool CheckRun::workersIdle()
+{
+    return m_pool.waitForDone(3000);
+}
+
+std::chrono::milliseconds CheckRun::remaining() const
+{
+    return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      m_deadline - std::chrono::steady_clock::now()));
+}
+
+int CheckRun::add(const Verdict& verdict, bool pending)
+{
+    m_results << verdict;
+    m_done << !pending;
+    m_pending += pending;
+    return int(m_results.size() - 1);
+}
+
+QList<Verdict> CheckRun::run(const DeviceSettings& settings)
+{
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_plan.timeoutMs);
+    if (m_plan.areas.contains(Area::Printers))
+        startPrinters(settings);
+    if (m_plan.areas.contains(Area::Network))
+        startNetwork(settings);
+    if (m_plan.areas.contains(Area::Display))
+        startDisplay(settings);
+    if (m_plan.areas.contains(Area::Monitors))
+        startMonitors();
+    waitForAll();
+    return m_results;
+}
+
+void CheckRun::waitForAll()
+{
+    if (m_pending <= 0 || *m_ended)
+        return;
+    QEventLoop loop;
+    m_loop = &loop;
+    QTimer::singleShot(remaining(), this, [this] {
+        giveUp(QStringLiteral("zaman aşımı: %1 sn içinde bitmedi").arg(m_plan.timeoutMs / 1000));
+    });
+    loop.exec();
+    m_loop = nullptr;
+}
+
+void CheckRun::startPrinters(const DeviceSettings& settings)
+{
+    for (int n = 1; n <= 10; ++n) {
+        const QString name = settings.printer[n - 1];
+        if (name.isEmpty() || name == keys::NoPrinter)
+            continue;
+        const int index = add(pendingAs(QStringLiteral("printer"), n, name), true);
+        Printing* printing = m_services.printing;
+        const bool print = m_plan.print;
+        const QString receipt = m_plan.receipt;
+        auto ended = m_ended;
+        m_pool.start([this, index, n, name, printing, print, receipt, ended] {
+            QElapsedTimer t;
+            t.start();
+            const printercheck::QueueDecision queue =
+                printercheck::JudgeQueue(n, name, printing->queueState(name),
+                                         print ? printercheck::Use::Print : printercheck::Use::Check);
+            Verdict v = queue.verdict;
+            int job = 0;
+            if (print && queue.send && !*ended) {
+                // To the queue that was just judged, whatever else is printed meanwhile.
+                const PrintResult printed = printercheck::HandOff(*printing, name, receipt);
+                if (!printed)
+                    v = printercheck::NotSent(n, name, printed.reason);
+                else
+                    job = printed.job;
+                // The run ended while the receipt was handed over: nobody follows it now.
+                if (job != 0 && *ended) {
+                    printing->cancelJobAndWait(name, job, cancelWait);
+                    return;
+                }
+            }
+            v.ms = t.elapsed();
+            QMetaObject::invokeMethod(
+                this,
+                [this, index, v, job, name, printing] {
+                    if (job == 0)
+                        complete(index, v);
+                    else if (*m_ended)
+                        printing->cancelJobAndWait(name, job, cancelWait);
+                    else
+                        followJob(index, v, job);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+// A job in the queue is not yet a receipt: the check waits, as the window's test does, until the
+// print server records how it ended, but never past the check's own time.
+void CheckRun::followJob(int index, const Verdict& handedOff, int job)
+{
+    const QString printer = handedOff.target;
+    const auto limit = std::min<std::chrono::milliseconds>(PrintFollower::DefaultLimit,
+                                                           remaining() - std::chrono::milliseconds(500));
+    auto* follower = new PrintFollower(*m_services.printing, printer, job,
+                                       std::max(limit, std::chrono::milliseconds(0)), this);
+    m_followers.push_back(follower);
+    connect(follower, &PrintFollower::finished, this,
+            [this, index, handedOff, printer, follower](bool printed, const QString& reason) {
+                follower->deleteLater();
+                Verdict v = printercheck::Followed(*handedOff.slot, printer, printed, reason);
+                v.ms = handedOff.ms;
+                v.detail = handedOff.detail;
+                complete(index, v);
+            });
+}
+
+void CheckRun::startNetwork(const DeviceSettings& settings)
+{
+    for (int n = 1; n <= 10; ++n) {
+        const QString address = BlanksTrimmed(settings.address[n - 1]);
+        if (address.isEmpty())
+            continue;
+        if (!IsPingAddress(address)) {
+            add(networkcheck::Invalid(n, address), false);
+            continue;
+        }
+        startPing(add(pendingAs(QStringLiteral("network"), n, address), true), n, address);
+    }
+}
+
+void CheckRun::startDisplay(const DeviceSettings& settings)
+{
+    // A till without a customer display has neither setting.
+    if (settings.port.isEmpty() && settings.speed.isEmpty())
+        return;
+    const std::optional<int> number = StoredPortNumber(settings.port);
+    const QString target = number ? QStringLiteral("COM%1").arg(*number) : settings.port;
+    const int index = add(pendingAs(QStringLiteral("display"), std::nullopt, target), true);
+    SerialPorts* serial = m_services.serial;
+    const QString port = settings.port;
+    const QString speed = settings.speed;
+    const QStringList lines = m_plan.print ? m_plan.displayLines : QStringList();
+    m_pool.start([this, index, serial, port, speed, lines] {
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<SerialPort> device = serial->MakePort();
+        std::vector<DisplayText> texts;
+        for (const QString& line : lines)
+            texts.push_back([line] { return line; });
+        const SerialResult r = DisplaySessionWith(
+            *device, port, [speed] { return speed; }, texts);
+        const Verdict v = DisplayVerdict(port, speed, r, !lines.isEmpty(), t.elapsed());
+        QMetaObject::invokeMethod(
+            this, [this, index, v] { complete(index, v); }, Qt::QueuedConnection);
+    });
+}
+
+void CheckRun::startMonitors()
+{
+    if (!m_services.screens) {
+        add(monitorcheck::NotChecked(m_services.whyNoScreens), false);
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    const std::vector<MonitorInfo> monitors = m_services.screens->monitors();
+    add(monitorcheck::Counted(monitors, t.elapsed()), false);
+}
+
+void CheckRun::complete(int index, const Verdict& verdict)
+{
+    if (index < 0 || index >= m_results.size() || m_done[index])
+        return; // came after the time was up
+    m_results[index] = verdict;
+    m_done[index] = true;
+    if (--m_pending == 0 && m_loop)
+        m_loop->quit();
+}
+
+void CheckRun::startPing(int index, int slot, const QString& address)
+{
+    auto ping = std::make_unique<Ping>();
+    Ping& p = *ping;
+    p.index = index;
+    p.slot = slot;
+    p.address = address;
+    p.timer.start();
+    // The same command and adapter as the window's network test.
+    Processes::Started started = m_services.processes->start(PingCommand(address));
+    if (!started.command) {
+        p.found = false;
+        p.output = QStringLiteral("komut başlatılamadı: hata %1").arg(started.error).toLocal8Bit();
+    } else {
+        p.command = std::move(started.command);
+        p.started = true;
+        const int fd = p.command->descriptor();
+        if (fd >= 0) {
+            p.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            connect(p.notifier.get(), &QSocketNotifier::activated, this, [this, &p] { pingOutput(p); });
+        } else {
+            p.poll = std::make_unique<QTimer>();
+            connect(p.poll.get(), &QTimer::timeout, this, [this, &p] { pingOutput(p); });
+            p.poll->start(20);
+        }
+        // The printer's own status, asked at the same time.
+        p.probe = std::make_unique<devices::StatusProbe>(address, m_plan.statusPort, m_plan.statusLimitMs);
+        connect(p.probe.get(), &devices::StatusProbe::finished, this, [this, &p] { finishPing(p); });
+    }
+    m_pings.push_back(std::move(ping));
+    if (p.found) // nothing was started: the result is known now, after the loop starts
+        QTimer::singleShot(0, this, [this, &p] { finishPing(p); });
+}
+
+// Called from the notifier's own signal: it is switched off here and deleted with the run.
+void CheckRun::stopWatching(Ping& p)
+{
+    if (p.notifier)
+        p.notifier->setEnabled(false);
+    if (p.poll)
+        p.poll->stop();
+}
+
+void CheckRun::pingOutput(Ping& p)
+{
+    if (!p.command)
+        return;
+    QByteArray chunk;
+    for (;;) {
+        const RunningCommand::Read r = p.command->read(chunk, 256);
+        if (r == RunningCommand::Read::Data) {
+            p.output += chunk;
+            continue;
+        }
+        if (r == RunningCommand::Read::Ended)
+            pingEnded(p);
+        return;
+    }
+}
+
+void CheckRun::pingEnded(Ping& p)
+{
+    p.ms = p.timer.elapsed();
+    stopWatching(p);
+    p.command.reset(); // closes the pipe and reaps the child
+    p.found = RepliesFound(QString::fromLocal8Bit(p.output));
+    finishPing(p);
+}
+
+// Reported once both the ping and the status request have ended.
+void CheckRun::finishPing(Ping& p)
+{
+    // An address that does not answer needs no status; one that does waits for it.
+    if (!p.found || (*p.found && p.probe && !p.probe->done()))
+        return;
+    if (!*p.found) {
+        complete(p.index, networkcheck::Unreachable(p.slot, p.address,
+                                                    p.started ? std::optional<qint64>(p.ms) : std::nullopt,
+                                                    lastLine(p.output)));
+        return;
+    }
+    std::optional<devices::PrinterStatus> status;
+    if (p.probe)
+        status = p.probe->status();
+    complete(p.index, networkcheck::Reachable(p.slot, p.address, p.ms, status));
+}
+
+void CheckRun::giveUp(const QString& why)
+{
+    if (m_ended->exchange(true))
+        return;
+    for (auto& p : m_pings) {
+        if (p->command) {
+            // The ping and what it started would go on for seconds unread.
+            p->command->end();
+            stopWatching(*p);
+            p->command.reset();
+        }
+        p->probe.reset();
+    }
+    // Jobs still followed are cancelled together, each waiting briefly for the server.
+    std::vector<std::pair<QString, int>> jobs;
+    for (const QPointer<PrintFollower>& f : m_followers)
+        if (f && !f->done()) {
+            jobs.emplace_back(f->printer(), f->job());
+            f->stop(); // reports "not printed in time" through finished()
+        }
+    if (m_drawer)
+        m_drawer->giveUp();
+    std::vector<std::thread> cancels;
+    for (const auto& [printer, job] : jobs)
+        cancels.emplace_back([printing = m_services.printing, printer, job] {
+            printing->cancelJobAndWait(printer, job, cancelWait);
+        });
+    for (std::thread& t : cancels)
+        t.join();
+    for (qsizetype i = 0; i < m_results.size(); ++i) {
+        if (m_done[i])
+            continue;
+        Verdict& v = m_results[i];
+        const QString first =
+            v.kind == QLatin1String("printer")   ? words::PrinterNotAsked(v.target)
+            : v.kind == QLatin1String("network") ? v.target + QStringLiteral(" Nolu IP Bağlantı kurulamadı ")
+            : v.kind == QLatin1String("display") ? DisplayFailureMessage(SerialResult::failed(why))
+                                                 : v.target;
+        v.state = devices::State::Failed;
+        v.message = words::WithCause(first, why);
+        m_done[i] = true;
+    }
+    m_pending = 0;
+    if (m_loop)
+        m_loop->quit();
+}
+
+void CheckRun::abort(const QString& why)
+{
+    giveUp(why);
+}
+
+Verdict CheckRun::openDrawer(int slot, const DeviceSettings& settings)
+{
+    devices::DrawerTest::Setup setup;
+    setup.slot = slot;
+    setup.queue = settings.printer[slot - 1];
+    setup.address = BlanksTrimmed(settings.address[slot - 1]);
+    setup.statusPort = m_plan.statusPort;
+    setup.statusLimitMs = m_plan.statusLimitMs;
+    setup.followLimit = std::min<std::chrono::milliseconds>(PrintFollower::DefaultLimit,
+                                                            remaining() - std::chrono::milliseconds(500));
+    auto* drawer = new devices::DrawerTest(*m_services.printing, setup, this);
+    m_drawer = drawer;
+    const int index = add(drawer->verdict(), true);
+    connect(drawer, &devices::DrawerTest::finished, this,
+            [this, index, drawer] { complete(index, drawer->verdict()); });
+    QTimer::singleShot(0, drawer, &devices::DrawerTest::start);
+    waitForAll();
+    return m_results[index];
+}
+
+} // namespace headless

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "devices/verdict.h"
+#include "headless/checkoptions.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QThreadPool>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+class QEventLoop;
+class Printing;
+class PrintFollower;
+class Processes;
+class SerialPorts;
+class Screens;
+
+namespace devices {
+class DrawerTest;
+}
+
+namespace headless {
+
+// The services a check talks to; those of an area that is not checked may be null. Without a
+// window system, screens is null and whyNoScreens says why.
+struct Services
+{
+    Printing* printing = nullptr;
+    Processes* processes = nullptr;
+    SerialPorts* serial = nullptr;
+    Screens* screens = nullptr;
+    QString whyNoScreens;
+};
+
+struct Plan
+{
+    QSet<Area> areas;
+    bool print = false;
+    int timeoutMs = 15000;
+    quint16 statusPort = 9100;
+    int statusLimitMs = 1000;
+    QString receipt;          // printed by --print
+    QStringList displayLines; // written to the display by --print
+};
+
+// The settings of the devices, read once at the start of a run.
+struct DeviceSettings
+{
+    QString printer[10];
+    QString address[10];
+    QString port;
+    QString speed;
+    static DeviceSettings Read();
+};
+
+// Checks every configured device at once on the caller's event loop: each ping is a child of
+// its own whose pipe a socket notifier reads, each printer's status a socket; the print server
+// and the serial port, which only answer blocking calls, are asked on worker threads, every
+// queue on its own. Nothing outlives the run: a job still followed when it ends, for whatever
+// reason, is cancelled, and so is one that a worker hands over after the end.
+class CheckRun final : public QObject
+{
+    Q_OBJECT
+public:
+    CheckRun(Services services, Plan plan);
+    ~CheckRun() override;
+
+    // Returns when every check has ended or the time is up; the results in a fixed order:
+    // printers by slot, addresses by slot, the display, the monitors.
+    QList<devices::Verdict> run(const DeviceSettings& settings);
+
+    // Opens the drawer of the slot's printer and follows the kick to its end.
+    devices::Verdict openDrawer(int slot, const DeviceSettings& settings);
+
+    // Ends the run now (a signal asked the program to stop): every job is cancelled.
+    void abort(const QString& why);
+
+    // False while a worker is still blocked in a call that the time limit cut short.
+    bool workersIdle();
+
+private:
+    struct Ping;
+    int add(const devices::Verdict& verdict, bool pending);
+    void startPrinters(const DeviceSettings& settings);
+    void startNetwork(const DeviceSettings& settings);
+    void startDisplay(const DeviceSettings& settings);
+    void startMonitors();
+    void waitForAll();
+    void complete(int index, const devices::Verdict& verdict);
+    void followJob(int index, const devices::Verdict& handedOff, int job);
+    void startPing(int index, int slot, const QString& address);
+    void pingOutput(Ping& ping);
+    void pingEnded(Ping& ping);
+    void stopWatching(Ping& ping);
+    void finishPing(Ping& ping);
+    void giveUp(const QString& why);
+    std::chrono::milliseconds remaining() const;
+
+    Services m_services;
+    Plan m_plan;
+    QThreadPool m_pool;
+    std::shared_ptr<std::atomic<bool>> m_ended = std::make_shared<std::atomic<bool>>(false);
+    QList<devices::Verdict> m_results;
+    QList<bool> m_done;
+    int m_pending = 0;
+    std::vector<std::unique_ptr<Ping>> m_pings;
+    std::vector<QPointer<PrintFollower>> m_followers;
+    QPointer<devices::DrawerTest> m_drawer;
+    QEventLoop* m_loop = nullptr;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+} // namespace headless

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace headless {
+
+// One COM number the console sees, for whoever fills in teraziport.
+struct ComPortEntry
+{
+    int number = 0;
+    QString device;        // /dev/ttyUSB0, links resolved
+    QString byId;          // its name under /dev/serial/by-id, when it has one
+    QString maker;         // USB manufacturer, when known
+    QString product;       // USB product, when known
+    bool busy = false;     // another program holds it (or it may not be opened)
+    bool unusable = false; // no serial port there at all: the device is gone, or a plain file
+    QString reason;        // why it could not be opened
+};
+
+// COM1 to COM36 as the console numbers them (ports/ links or the Wine order), the numbers
+// without a device left out. byIdFolder is /dev/serial/by-id but for tests.
+QList<ComPortEntry> ListComPorts(const QString& byIdFolder = QStringLiteral("/dev/serial/by-id"));
+
+QString FormatPortTable(const QList<ComPortEntry>& ports);
+QString FormatPortJson(const QList<ComPortEntry>& ports, const QString& host, const QString& time,
+                       const QString& version);
+
+} // namespace headless

@@ -1,0 +1,145 @@
+// The device rules every front-end shares, where they need no peer: what a queue's state allows,
+// the print server's words in Turkish, the receipt printer's status bytes.
+#include "devices/escposstatus.h"
+#include "devices/printercheck.h"
+#include "devices/words.h"
+
+#include <QTest>
+
+class tst_devicerules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void queueVerdict_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("accepting");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("checked");  // outcome without printing: state letter, then the message
+        QTest::addColumn<bool>("sentOnPrint"); // a test print goes to the queue
+        QTest::newRow("idle") << 3 << true << QStringList{} << ""
+                              << "O YAZICI HAZIR" << true;
+        QTest::newRow("paused, CUPS's own message")
+            << 5 << true << QStringList{"paused"} << "Paused"
+            << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş" << false;
+        QTest::newRow("paused, no reason") << 5 << true << QStringList{} << ""
+                                           << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş" << false;
+        QTest::newRow("rejecting") << 3 << false << QStringList{} << ""
+                                   << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı iş kabul etmiyor" << false;
+        QTest::newRow("paper out reported")
+            << 3 << true << QStringList{"media-empty-error"} << ""
+            << "F Kasa YAZICISI HAZIR DEĞİL\nYazıcının son bildirimi: Kağıt bitti" << true;
+        QTest::newRow("paper low") << 4 << true << QStringList{"media-low-warning"} << "Printing."
+                                   << "W Kasa YAZICISI UYARI VERİYOR\nKağıt azaldı" << true;
+        QTest::newRow("a report only") << 3 << true << QStringList{"cups-waiting-for-job-completed"} << ""
+                                       << "O YAZICI HAZIR" << true;
+    }
+    void queueVerdict()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, accepting);
+        QFETCH(QStringList, reasons);
+        QFETCH(QString, message);
+        QFETCH(QString, checked);
+        QFETCH(bool, sentOnPrint);
+        QueueState q;
+        q.ok = q.found = true;
+        q.state = state;
+        q.accepting = accepting;
+        q.reasons = reasons;
+        q.message = message;
+        const auto letter = [](devices::State s) {
+            return s == devices::State::Ok ? "O" : s == devices::State::Warning ? "W" : "F";
+        };
+        const printercheck::QueueDecision look =
+            printercheck::JudgeQueue(2, "Kasa", q, printercheck::Use::Check);
+        QVERIFY(!look.send);
+        QCOMPARE(QString(letter(look.verdict.state)) + ' ' + look.verdict.message, checked);
+        QCOMPARE(look.verdict.slot, 2);
+        QCOMPARE(look.verdict.target, QString("Kasa"));
+        const printercheck::QueueDecision print =
+            printercheck::JudgeQueue(2, "Kasa", q, printercheck::Use::Print);
+        QCOMPARE(print.send, sentOnPrint);
+        if (!sentOnPrint) // refused with the same words as the look
+            QCOMPARE(print.verdict.message, look.verdict.message);
+    }
+
+    void queueNotThere()
+    {
+        QueueState missing;
+        missing.ok = true;
+        QueueState unasked;
+        unasked.reason = "Yazdırma sunucusu (CUPS) yanıt vermiyor";
+        for (auto use : {printercheck::Use::Check, printercheck::Use::Print}) {
+            const auto m = printercheck::JudgeQueue(1, "Hayalet", missing, use);
+            QVERIFY(!m.send);
+            QCOMPARE(m.verdict.message, QString("Hayalet YAZICISI BULUNAMADI"));
+            const auto u = printercheck::JudgeQueue(1, "Kasa", unasked, use);
+            QVERIFY(!u.send);
+            QCOMPARE(u.verdict.message,
+                     QString("Kasa YAZICISI DENETLENEMEDİ\nYazdırma sunucusu (CUPS) yanıt vermiyor"));
+        }
+    }
+
+    void serverWords_data()
+    {
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("ours");
+        QTest::newRow("no server") << "Bad file descriptor"
+                                   << "sunucu çalışmıyor ya da bağlantıyı kabul etmiyor";
+        QTest::newRow("closed") << "The remote host closed the connection"
+                                << "sunucu bağlantıyı kesti";
+        QTest::newRow("progress") << "Printing."
+                                  << "";
+        QTest::newRow("already ours") << "Kağıt bitti"
+                                      << "Kağıt bitti";
+        QTest::newRow("unknown") << "Fuser too hot"
+                                 << "sunucunun iletisi: \"Fuser too hot\"";
+    }
+    void serverWords()
+    {
+        QFETCH(QString, said);
+        QFETCH(QString, ours);
+        QCOMPARE(words::ServerWords(said), ours);
+    }
+
+    void reasonsAreTurkishAndSaidOnce()
+    {
+        QCOMPARE(words::DescribeReasons("Paused", {"paused"}), QString("Yazıcı durdurulmuş"));
+        QCOMPARE(words::DescribeReasons("Printing.", {"cups-waiting-for-job-completed", "media-jam-error"}),
+                 QString("Kağıt sıkıştı"));
+    }
+
+    void statusBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>(
+            "seen"); // answered, offline, cover, paper end, near end, error, drawer pin 3
+        QTest::newRow("ready") << QByteArray("\x12\x12\x12\x12") << "A......";
+        QTest::newRow("cover open") << QByteArray("\x1a\x16\x12\x12") << "AOC....";
+        QTest::newRow("paper end, roll") << QByteArray("\x12\x12\x12\x72") << "A..P...";
+        QTest::newRow("paper end, stopped") << QByteArray("\x1a\x32\x12\x12") << "AO.P...";
+        QTest::newRow("near end") << QByteArray("\x12\x12\x12\x1e") << "A...N..";
+        QTest::newRow("cutter error") << QByteArray("\x12\x12\x1a\x12") << "A....E.";
+        QTest::newRow("error flagged") << QByteArray("\x1a\x52\x12\x12") << "AO...E.";
+        QTest::newRow("three bytes") << QByteArray("\x12\x12\x12") << ".......";
+        QTest::newRow("not a status") << QByteArray("\x12\x12\x12\x13") << ".......";
+        QTest::newRow("text") << QByteArray("OK\r\n") << ".......";
+        QTest::newRow("drawer pin 3 high") << QByteArray("\x16\x12\x12\x12") << "A.....D";
+    }
+    void statusBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, seen);
+        const devices::PrinterStatus s = devices::DecodeStatus(bytes);
+        const QString got = QString(s.answered ? "A" : ".") + (s.offline ? "O" : ".") +
+                            (s.coverOpen ? "C" : ".") + (s.paperEnd ? "P" : ".") +
+                            (s.paperNearEnd ? "N" : ".") + (s.error ? "E" : ".") + (s.drawerPin3 ? "D" : ".");
+        QCOMPARE(got, seen);
+        QCOMPARE(s.unknownWhy.isEmpty(), s.answered);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_devicerules)
+#include "tst_devicerules.moc"

@@ -1,0 +1,633 @@
+// vorkasta --check, --drawer and --ports as an installer or a fleet runs them: the executable
+// itself, in a till folder of its own, against a private CUPS server, socat ptys, loopback ping
+// and receipt printers that answer status requests on loopback.
+#include "settings/ayarmodul.h"
+#include "support/childprocesses.h"
+#include "support/cupsharness.h"
+#include "support/executablefile.h"
+#include "support/portholder.h"
+#include "support/ptypair.h"
+#include "support/xserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+struct Outcome
+{
+    int exit = -1;
+    QByteArray out, err;
+    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
+    QJsonArray devices() const { return json().value("devices").toArray(); }
+    // The entry of that kind and target.
+    QJsonObject device(const QString& kind, const QString& target) const
+    {
+        for (const QJsonValue& d : devices())
+            if (d["kind"].toString() == kind && d["target"].toString() == target)
+                return d.toObject();
+        return {};
+    }
+};
+
+// A till's program folder: a copy of the executable (it finds its settings beside itself), the
+// ping adapter, the settings file and ports/.
+class Till
+{
+public:
+    Till()
+    {
+        const QString exe = m_dir.filePath("vorkasta");
+        QFile::copy(QStringLiteral(VORKASTA_EXE), exe);
+        QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::link(QFileInfo(QStringLiteral(VORKASTA_EXE)).absolutePath() + "/adapters",
+                    m_dir.filePath("adapters"));
+    }
+    QString path() const { return m_dir.path(); }
+    QString settings() const { return ayarmodul::SettingsPathIn(m_dir.path()); }
+    void set(const QString& key, const QString& value) const
+    {
+        QVERIFY(ayarmodul::WriteIni("ayar", key, value, settings()));
+    }
+    QByteArray settingsBytes() const
+    {
+        QFile f(settings());
+        return QFileInfo(f).isFile() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Runs it to its end while this process's event loop serves the peers; `wrapper` runs it
+    // (unshare -n ...).
+    Outcome run(const QStringList& args, QProcessEnvironment env, const QStringList& wrapper = {}) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        const QString exe = m_dir.filePath("vorkasta");
+        if (wrapper.isEmpty())
+            p.start(exe, args);
+        else
+            p.start(wrapper.first(), wrapper.mid(1) + QStringList{exe} + args);
+        Outcome o;
+        if (!p.waitForStarted(10000) ||
+            !QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 120000)) {
+            p.kill();
+            p.waitForFinished();
+            return o;
+        }
+        o.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        o.out = p.readAllStandardOutput();
+        o.err = p.readAllStandardError();
+        return o;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Receipt printers on loopback that answer DLE EOT 1 to 4 each in their own way, one address
+// each, all on the same port (the check asks every printer on one port).
+class StatusPrinters : public QObject
+{
+public:
+    enum Mode
+    {
+        Ready,
+        PaperNearEnd,
+        CoverOpen,
+        Silent
+    };
+    bool listen(const QList<QPair<QString, Mode>>& printers)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            m_servers.clear();
+            quint16 port = 0;
+            bool all = true;
+            for (const auto& [address, mode] : printers) {
+                auto server = std::make_unique<QTcpServer>();
+                if (!server->listen(QHostAddress(address), port)) {
+                    all = false;
+                    break;
+                }
+                port = server->serverPort();
+                const Mode m = mode;
+                connect(server.get(), &QTcpServer::newConnection, this, [this, s = server.get(), m] {
+                    while (QTcpSocket* c = s->nextPendingConnection())
+                        connect(c, &QTcpSocket::readyRead, c, [c, m] { answer(c, m); });
+                });
+                m_servers.push_back(std::move(server));
+            }
+            if (all) {
+                m_port = port;
+                return true;
+            }
+        }
+        return false;
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    static void answer(QTcpSocket* c, Mode m)
+    {
+        const QByteArray requests = c->readAll();
+        for (qsizetype i = 0; i + 2 < requests.size(); i += 3) {
+            if (requests[i] != 0x10 || requests[i + 1] != 0x04 || m == Silent)
+                continue;
+            const int n = requests[i + 2];
+            char status = 0x12; // fixed bits only: all well
+            if (m == CoverOpen && n == 1)
+                status |= 0x08; // off line
+            if (m == CoverOpen && n == 2)
+                status |= 0x04; // because the cover is open
+            if (m == PaperNearEnd && n == 4)
+                status |= 0x0C;
+            c->write(&status, 1);
+        }
+    }
+    std::vector<std::unique_ptr<QTcpServer>> m_servers;
+    quint16 m_port = 0;
+};
+
+QStringList deviceKinds(const Outcome& o)
+{
+    QStringList kinds;
+    for (const QJsonValue& d : o.devices())
+        kinds << d["kind"].toString() + QLatin1Char(':') + d["target"].toString();
+    return kinds;
+}
+
+} // namespace
+
+class tst_headless : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<CupsServer> m_cups;
+    PrinterListener m_printer;
+    std::unique_ptr<QTemporaryDir> m_scratch;
+
+    // What every run gets: this test's print server, no window system, no interpreter of
+    // another test, and status requests to a port where nothing listens unless a test says.
+    QProcessEnvironment environment(quint16 statusPort = 0) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ComSpec"})
+            env.remove(QString::fromLatin1(name));
+        env.insert("CUPS_SERVER", m_cups->socketPath());
+        if (statusPort == 0) {
+            QTcpServer closed;
+            closed.listen(QHostAddress::LocalHost, 0);
+            statusPort = closed.serverPort(); // free again once closed
+        }
+        env.insert("VORKASTA_ESCPOS_PORT", QString::number(statusPort));
+        return env;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_cups = std::make_unique<CupsServer>();
+        QVERIFY2(m_cups->error().isEmpty(), qPrintable(m_cups->error()));
+        QVERIFY(m_cups->addRawQueue("mutfak", m_printer.port()));
+        QVERIFY(m_cups->addRawQueue("durdu", m_printer.port()));
+        QVERIFY(m_cups->reject("durdu"));
+    }
+    void init()
+    {
+        m_printer.jobs.clear();
+        m_scratch = std::make_unique<QTemporaryDir>();
+    }
+
+    // A healthy till: every device passes, nothing is printed or shown, the settings stay.
+    void healthyTillChangesNothing()
+    {
+        StatusPrinters printers;
+        QVERIFY(printers.listen(
+            {{"127.0.0.2", StatusPrinters::Ready}, {"127.0.0.3", StatusPrinters::PaperNearEnd}}));
+        PtyPair display;
+        QVERIFY2(display.error().isEmpty(), qPrintable(display.error()));
+        Till till;
+        till.set("MUTFAK1", "mutfak");
+        till.set("MUTFAK2", "YOK");
+        till.set("MUTFAKip1", "127.0.0.2");
+        till.set("teraziport", "1");
+        till.set("terazihiz", "9600");
+        QVERIFY(display.linkAs(till.path(), 1));
+        const QByteArray before = till.settingsBytes();
+        const QStringList only{"--only", "printers,network,display"};
+
+        const Outcome o = till.run(QStringList{"--check", "--json"} + only, environment(printers.port()));
+        QCOMPARE(o.exit, 0);
+        QVERIFY2(o.err.isEmpty(), o.err.constData());
+        const QJsonObject doc = o.json();
+        QCOMPARE(doc["status"].toInt(-1), 0);
+        QVERIFY(!doc["host"].toString().isEmpty());
+        QVERIFY(!doc["version"].toString().isEmpty());
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d)$")
+                     .match(doc["time"].toString())
+                     .hasMatch(),
+                 qPrintable(doc["time"].toString()));
+        QCOMPARE(deviceKinds(o), (QStringList{"printer:mutfak", "network:127.0.0.2", "display:COM1"}));
+        for (const QJsonValue& d : o.devices()) {
+            QVERIFY2(d["ok"].toBool() && !d["warning"].toBool(), o.out.constData());
+            QCOMPARE(d["reason"].toString(), QString());
+            QVERIFY(d["ms"].isDouble() && d["ms"].toDouble() == double(d["ms"].toInteger()));
+        }
+        QCOMPARE(o.device("printer", "mutfak")["slot"].toInt(), 1);
+        QCOMPARE(o.device("network", "127.0.0.2")["slot"].toInt(), 1);
+        QVERIFY(o.device("display", "COM1")["slot"].isNull());
+
+        // The table in Turkish, one line per device and a summary.
+        const Outcome table = till.run(QStringList{"--check"} + only, environment(printers.port()));
+        QCOMPARE(table.exit, 0);
+        const QStringList lines = QString::fromUtf8(table.out).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines[2].contains("Bağlantı var"));
+        QVERIFY(lines[4].startsWith("TAMAM: 3 aygıt"));
+
+        // A printer whose paper runs low only warns.
+        till.set("MUTFAKip1", "127.0.0.3");
+        const Outcome low = till.run(QStringList{"--check", "--json"} + only, environment(printers.port()));
+        QCOMPARE(low.exit, 1);
+        QCOMPARE(low.json()["status"].toInt(), 1);
+        QCOMPARE(low.device("network", "127.0.0.3")["reason"].toString(),
+                 QString("Bağlantı var\nKAĞIT AZALDI"));
+        QVERIFY(low.device("network", "127.0.0.3")["ok"].toBool());
+        till.set("MUTFAKip1", "127.0.0.2");
+
+        QCOMPARE(till.settingsBytes(), before);
+        QTest::qWait(500);
+        QVERIFY(m_printer.jobs.isEmpty());
+        QCOMPARE(m_cups->jobCount(), 0);
+        QCOMPARE(display.readAll(), QByteArray());
+    }
+
+    // Every kind of fault on one till, each on its own line, and the file for node-exporter.
+    void faultsAreReportedPerDevice()
+    {
+        StatusPrinters printers;
+        QVERIFY(printers.listen({{"127.0.0.2", StatusPrinters::Ready},
+                                 {"127.0.0.4", StatusPrinters::CoverOpen},
+                                 {"127.0.0.5", StatusPrinters::Silent}}));
+        Till till;
+        till.set("MUTFAK1", "mutfak");
+        till.set("MUTFAK2", "kayip");
+        till.set("MUTFAK3", "durdu");
+        till.set("MUTFAKip1", "127.0.0.2");
+        till.set("MUTFAKip2", "127.0.0.4");
+        till.set("MUTFAKip3", "127.0.0.5");
+        till.set("MUTFAKip4", "127.0.0.6"); // answers ping, nothing on the status port
+        till.set("MUTFAKip5", "127.0.0.1;reboot");
+        till.set("teraziport", "7"); // no such port
+        till.set("terazihiz", "9600");
+        QDir(till.path()).mkdir("ports");
+        const QString prom = m_scratch->filePath("till.prom");
+
+        const Outcome o =
+            till.run({"--check", "--json", "--only", "printers,network,display", "--prometheus", prom},
+                     environment(printers.port()));
+        QCOMPARE(o.exit, 2);
+        QCOMPARE(o.json()["status"].toInt(), 2);
+        QCOMPARE(deviceKinds(o),
+                 (QStringList{"printer:mutfak", "printer:kayip", "printer:durdu", "network:127.0.0.2",
+                              "network:127.0.0.4", "network:127.0.0.5", "network:127.0.0.6",
+                              "network:127.0.0.1;reboot", "display:COM7"}));
+        struct Expected
+        {
+            const char *kind, *target;
+            bool ok, warning;
+            const char* reason;
+        };
+        const Expected expected[] = {
+            {"printer", "mutfak", true, false, ""},
+            {"printer", "kayip", false, false, "kayip YAZICISI BULUNAMADI"},
+            {"printer", "durdu", false, false, "durdu YAZICISI DURDURULMUŞ\nYazıcı iş kabul etmiyor"},
+            {"network", "127.0.0.2", true, false, ""},
+            {"network", "127.0.0.4", false, false, "Bağlantı var\nKAPAK AÇIK"},
+            {"network", "127.0.0.5", true, true,
+             "Bağlantı var\nyazıcı durumu bilinmiyor: yazıcı 1 sn içinde yanıt vermedi"},
+            {"network", "127.0.0.6", true, true,
+             "Bağlantı var\nyazıcı durumu bilinmiyor: durum sorulamadı: yazıcı durum portunda bağlantı kabul "
+             "etmiyor"},
+            {"network", "127.0.0.1;reboot", false, false, "127.0.0.1;reboot GEÇERSİZ IP ADRESİ"},
+            {"display", "COM7", false, false, "COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ\nCOM7 yok"},
+        };
+        for (const Expected& e : expected) {
+            const QJsonObject d = o.device(e.kind, e.target);
+            QVERIFY2(d["ok"].toBool() == e.ok && d["warning"].toBool() == e.warning, qPrintable(e.target));
+            QCOMPARE(d["reason"].toString(), QString::fromUtf8(e.reason));
+        }
+
+        QFile f(prom);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString metrics = QString::fromUtf8(f.readAll());
+        QVERIFY(metrics.contains("\nvorkasta_check_status 2\n"));
+        QVERIFY(metrics.contains("vorkasta_device_up{kind=\"printer\",slot=\"2\",target=\"kayip\"} 0\n"));
+        QVERIFY(metrics.contains("vorkasta_device_up{kind=\"network\",slot=\"1\",target=\"127.0.0.2\"} 1\n"));
+        QVERIFY(metrics.contains(
+            "vorkasta_device_warning{kind=\"network\",slot=\"3\",target=\"127.0.0.5\"} 1\n"));
+        QCOMPARE(QDir(m_scratch->path()).entryList(QDir::Files),
+                 QStringList{"till.prom"}); // nothing half-written
+
+        // A file that cannot be written is said, and the check's own status stands.
+        const Outcome unwritable =
+            till.run({"--check", "--only", "printers", "--prometheus", till.path() + "/no/x.prom"},
+                     environment(printers.port()));
+        QCOMPARE(unwritable.exit, 2);
+        QVERIFY2(unwritable.err.startsWith("vorkasta: Prometheus dosyası yazılamadı: "),
+                 unwritable.err.constData());
+
+        const Outcome table =
+            till.run({"--check", "--only", "printers,network,display"}, environment(printers.port()));
+        QCOMPARE(table.exit, 2);
+        const QStringList lines = QString::fromUtf8(table.out).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 9 + 2);
+        QVERIFY(lines.last().startsWith("HATA: 9 aygıt, 5 hata, 2 uyarı"));
+    }
+
+    // Without a network every address fails, all of them in one run, and the rest still works.
+    void noNetworkFailsEveryAddress()
+    {
+        Till till;
+        till.set("MUTFAK1", "mutfak");
+        for (int n = 1; n <= 10; ++n)
+            till.set(QStringLiteral("MUTFAKip%1").arg(n), QStringLiteral("127.0.0.%1").arg(n));
+        const Outcome o =
+            till.run({"--check", "--json", "--only", "network,printers"}, environment(), {"unshare", "-n"});
+        QCOMPARE(o.exit, 2);
+        QCOMPARE(o.devices().size(), 11);
+        QVERIFY(o.device("printer", "mutfak")["ok"].toBool());
+        for (int n = 1; n <= 10; ++n) {
+            const QString address = QStringLiteral("127.0.0.%1").arg(n);
+            const QJsonObject d = o.device("network", address);
+            QVERIFY(!d["ok"].toBool());
+            QCOMPARE(d["reason"].toString(), address + " Nolu IP Bağlantı kurulamadı");
+            QCOMPARE(d["slot"].toInt(), n);
+        }
+    }
+
+    // --print: the sample receipt on each printer and the two lines on the display.
+    void printPrintsReceiptAndDisplayLines()
+    {
+        PtyPair display;
+        QVERIFY(display.error().isEmpty());
+        Till till;
+        till.set("MUTFAK2", "mutfak");
+        till.set("teraziport", "2");
+        till.set("terazihiz", "19200");
+        QVERIFY(display.linkAs(till.path(), 2));
+        const Outcome o =
+            till.run({"--check", "--print", "--json", "--only", "printers,display"}, environment());
+        QCOMPARE(o.exit, 0);
+        QCOMPARE(deviceKinds(o), (QStringList{"printer:mutfak", "display:COM2"}));
+        QCOMPARE(display.read(40), QByteArray("ULKER KEK 3,65 TL.  TOPLAM : 12,95 TL.  "));
+        // The check waits for the job to complete, so the listener has it by now. A raw queue
+        // gets ESC/POS in the Turkish code page (ü 0x81, ş 0x9F).
+        QCOMPARE(m_printer.jobs.size(), 1);
+        const QByteArray receipt = m_printer.jobs.first();
+        QVERIFY(receipt.startsWith("\x1b@\x1bt\x0d"));
+        QVERIFY(receipt.contains("MARKET ADI\r\n"));
+        QVERIFY(receipt.contains(" M\x81\x9Fteri :  Pe\x9Fin M\x81\x9Fteri\r\n"));
+    }
+
+    // --print on a printer that never takes the job (switched off): handed to the queue is not
+    // printed, so the check fails instead of reporting the hand-off.
+    void printOnAPrinterThatIsOffFails()
+    {
+        DeadPort off;
+        QVERIFY(m_cups->addRawQueue("kapali", off.port()));
+        Till till;
+        till.set("MUTFAK1", "kapali");
+        const Outcome o =
+            till.run({"--check", "--print", "--json", "--only", "printers", "--timeout", "4"}, environment());
+        QCOMPARE(o.exit, 2);
+        const QJsonObject d = o.device("printer", "kapali");
+        QVERIFY(!d["ok"].toBool());
+        QVERIFY2(!d["reason"].toString().isEmpty(), qPrintable(d["reason"].toString()));
+        QVERIFY(m_cups->removeQueue("kapali"));
+    }
+
+    // --drawer N: the pulse as raw bytes through slot N's queue.
+    void drawerSendsThePulse()
+    {
+        Till till;
+        till.set("MUTFAK1", "mutfak");
+        till.set("MUTFAK2", "kayip");
+        const Outcome o = till.run({"--drawer", "1", "--json"}, environment());
+        QCOMPARE(o.exit, 0);
+        QCOMPARE(deviceKinds(o), QStringList{"drawer:mutfak"});
+        QCOMPARE(o.devices().at(0)["slot"].toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer.jobs.size(), 1, 30000);
+        QCOMPARE(m_printer.jobs.first(), QByteArray("\x1bp\x00\x19\xfa", 5));
+
+        const Outcome missing = till.run({"--drawer", "2"}, environment());
+        QCOMPARE(missing.exit, 2);
+        QVERIFY(QString::fromUtf8(missing.out).contains("kayip"));
+    }
+
+    // What cannot be checked at all: one line on standard error, status 3, nothing written.
+    void badInputWritesNothing_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("settings"); // "missing", "folder" or empty for a good file
+        QTest::addColumn<QString>("said");
+        QTest::newRow("unknown option") << QStringList{"--check", "--chek"} << ""
+                                        << "bilinmeyen seçenek: --chek";
+        QTest::newRow("unknown area") << QStringList{"--check", "--only", "printers,yazici"} << ""
+                                      << "yazici";
+        QTest::newRow("slot 11") << QStringList{"--drawer", "11"} << ""
+                                 << "1 ile 10";
+        QTest::newRow("slot never saved") << QStringList{"--drawer", "4"} << ""
+                                          << "4. yuvada yazıcı yok";
+        QTest::newRow("slot without printer") << QStringList{"--drawer", "5"} << ""
+                                              << "5. yuvada yazıcı yok";
+        QTest::newRow("no timeout") << QStringList{"--check", "--timeout", "0"} << ""
+                                    << "--timeout";
+        QTest::newRow("no settings file") << QStringList{"--check"} << "missing"
+                                          << "ayar dosyası yok";
+        QTest::newRow("settings a folder") << QStringList{"--check"} << "folder"
+                                           << "ayar dosyası düzenli bir dosya değil";
+        QTest::newRow("settings a FIFO") << QStringList{"--check"} << "fifo"
+                                         << "ayar dosyası düzenli bir dosya değil";
+    }
+    void badInputWritesNothing()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, settings);
+        QFETCH(QString, said);
+        Till till;
+        if (settings == "folder") {
+            QVERIFY(QDir().mkdir(till.settings()));
+        } else if (settings == "fifo") {
+            // Nobody writes: opened as a file, it would hang the check for ever.
+            QVERIFY(::mkfifo(QFile::encodeName(till.settings()).constData(), 0600) == 0);
+        } else if (settings.isEmpty()) {
+            till.set("MUTFAK1", "mutfak");
+            till.set("MUTFAK5", "YOK");
+        }
+        const QByteArray before = till.settingsBytes();
+        const QString prom = m_scratch->filePath("x.prom");
+        const Outcome o = till.run(args + QStringList{"--prometheus", prom}, environment());
+        QCOMPARE(o.exit, 3);
+        QCOMPARE(o.out, QByteArray());
+        QCOMPARE(o.err.count('\n'), 1);
+        QVERIFY2(QString::fromUtf8(o.err).contains(said), o.err.constData());
+        QVERIFY(!QFile::exists(prom));
+        QCOMPARE(till.settingsBytes(), before);
+        QCOMPARE(QFile::exists(till.settings()), settings != "missing");
+        QTest::qWait(200);
+        QVERIFY(m_printer.jobs.isEmpty());
+    }
+
+    // Monitors need a window system: without one they are "not checked", not a failure; with
+    // one they are counted with their bounds.
+    void monitorsWithAndWithoutScreens()
+    {
+        Till till;
+        till.set("MUTFAK1", "YOK");
+        const Outcome none = till.run({"--check", "--json"}, environment());
+        QCOMPARE(none.exit, 0);
+        QCOMPARE(deviceKinds(none), QStringList{"monitors:denetlenmedi"});
+        QVERIFY(none.devices().at(0)["ok"].toBool());
+
+        QProcessEnvironment gone = environment();
+        gone.insert("DISPLAY", ":4817"); // no such server
+        const Outcome unreachable = till.run({"--check", "--json"}, gone);
+        QCOMPARE(unreachable.exit, 0);
+        QCOMPARE(deviceKinds(unreachable), QStringList{"monitors:denetlenmedi"});
+
+        XServer x;
+        QVERIFY2(x.running(), qPrintable(x.error()));
+        QVERIFY(
+            x.setMonitors({{"LEFT", QRect(0, 0, 1920, 1080), true}, {"RIGHT", QRect(1920, 0, 1920, 1080)}}));
+        QProcessEnvironment env = environment();
+        env.insert("DISPLAY", x.display());
+        const Outcome two = till.run({"--check", "--json"}, env);
+        QCOMPARE(two.exit, 0);
+        QCOMPARE(deviceKinds(two), QStringList{"monitors:2"});
+        const QString bounds = two.devices().at(0)["detail"].toString();
+        QVERIFY2(bounds.contains("1920x1080+0+0") && bounds.contains("1920x1080+1920+0"), qPrintable(bounds));
+    }
+
+    // --ports: each COM number with its device, and whether another program holds it.
+    void portsListsWhatTheConsoleSees()
+    {
+        PtyPair free, held;
+        QVERIFY(free.error().isEmpty() && held.error().isEmpty());
+        Till till;
+        QVERIFY(free.linkAs(till.path(), 1));
+        QVERIFY(held.linkAs(till.path(), 3));
+        PortHolder holder(held.programDevice());
+        QCOMPARE(holder.said(), QByteArray("held"));
+        const Outcome o = till.run({"--ports", "--json"}, environment());
+        QCOMPARE(o.exit, 0);
+        const QJsonArray ports = o.json()["ports"].toArray();
+        QCOMPARE(ports.size(), 2);
+        QCOMPARE(ports[0]["com"].toInt(), 1);
+        QCOMPARE(ports[0]["device"].toString(), free.programDevice());
+        QVERIFY(!ports[0]["busy"].toBool());
+        QCOMPARE(ports[1]["com"].toInt(), 3);
+        QCOMPARE(ports[1]["device"].toString(), held.programDevice());
+        QVERIFY(ports[1]["busy"].toBool());
+
+        const Outcome table = till.run({"--ports"}, environment());
+        QCOMPARE(table.exit, 0);
+        QVERIFY(QString::fromUtf8(table.out).contains("COM3"));
+        QVERIFY(QString::fromUtf8(table.out).contains("KULLANIMDA"));
+    }
+
+    // A ping that never ends is cut at --timeout and its process ended.
+    void timeoutEndsAHangingPing()
+    {
+        Till till;
+        till.set("MUTFAKip1", "127.0.0.1");
+        const QString pidFile = m_scratch->filePath("pid");
+        // The interpreter starts a child of its own, as it starts ping: both must go.
+        const QString script = WriteExecutable(m_scratch->filePath("comspec"),
+                                               "#!/bin/sh\nsleep 120 &\necho $! > \"$(dirname \"$0\")/pid\"\n"
+                                               "echo $$ >> \"$(dirname \"$0\")/pid\"\nwait\n");
+        QVERIFY(!script.isEmpty());
+        QProcessEnvironment env = environment();
+        env.insert("ComSpec", script);
+        const Outcome o = till.run({"--check", "--json", "--only", "network", "--timeout", "2"}, env);
+        QCOMPARE(o.exit, 2);
+        QCOMPARE(o.device("network", "127.0.0.1")["reason"].toString(),
+                 QString("127.0.0.1 Nolu IP Bağlantı kurulamadı\nzaman aşımı: 2 sn içinde bitmedi"));
+        QFile f(pidFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> pids = f.readAll().trimmed().split('\n');
+        QCOMPARE(pids.size(), 2);
+        for (const QByteArray& p : pids) {
+            const qint64 pid = p.trimmed().toLongLong();
+            QVERIFY(pid > 0);
+            // Ended with the check, not left running (the sleep would go on for two minutes).
+            QTRY_VERIFY2_WITH_TIMEOUT(!IsAlive(pid), p.constData(), 2000);
+        }
+    }
+
+    // The fleet playbook on two tills that are both this machine: one healthy, one whose
+    // printer is missing. The combined table lists the failing till first.
+    void fleetPlaybookPutsFailuresFirst()
+    {
+        Till healthy, missing;
+        healthy.set("MUTFAK1", "mutfak");
+        missing.set("MUTFAK1", "kayip");
+        const QString inventory = m_scratch->filePath("inventory.yml");
+        QFile f(inventory);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("tills:\n"
+                               "  vars:\n"
+                               "    ansible_connection: local\n"
+                               "    ansible_python_interpreter: /usr/bin/python3\n"
+                               "    vorkasta_args: [\"--only\", \"printers\"]\n"
+                               "    vorkasta_environment: {CUPS_SERVER: \"%1\"}\n"
+                               "  hosts:\n"
+                               "    kasa-saglam: {vorkasta_path: \"%2/vorkasta\"}\n"
+                               "    kasa-eksik: {vorkasta_path: \"%3/vorkasta\"}\n")
+                    .arg(m_cups->socketPath(), healthy.path(), missing.path())
+                    .toUtf8());
+        f.close();
+        const QString report = m_scratch->filePath("report");
+        QProcess ansible;
+        QProcessEnvironment env = environment();
+        env.insert("ANSIBLE_HOME", m_scratch->filePath("ansible"));
+        env.insert("ANSIBLE_LOCAL_TEMP", m_scratch->filePath("ansible/tmp"));
+        env.insert("ANSIBLE_REMOTE_TEMP", m_scratch->filePath("ansible/tmp"));
+        env.insert("ANSIBLE_NOCOLOR", "1");
+        ansible.setProcessEnvironment(env);
+        ansible.setProcessChannelMode(QProcess::MergedChannels);
+        ansible.start("ansible-playbook",
+                      {"-i", inventory, QStringLiteral(FLEET_PLAYBOOK), "-e", "fleet_report_dir=" + report});
+        QVERIFY2(ansible.waitForStarted(10000), "ansible-playbook (Debian's ansible-core) is missing");
+        QVERIFY(ansible.waitForFinished(240000));
+        const QByteArray log = ansible.readAll();
+        QVERIFY2(ansible.exitCode() == 0, log.constData());
+
+        QFile csv(report + "/fleet.csv");
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList rows = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows, (QStringList{"host,till_status,kind,slot,target,ok,warning,ms,reason", rows.value(1),
+                                    rows.value(2)}));
+        QVERIFY2(rows[1].startsWith("\"kasa-eksik\",2,\"printer\",1,\"kayip\",false,false,"),
+                 qPrintable(rows[1]));
+        QVERIFY(rows[1].endsWith(",\"kayip YAZICISI BULUNAMADI\""));
+        QVERIFY2(rows[2].startsWith("\"kasa-saglam\",0,\"printer\",1,\"mutfak\",true,false,"),
+                 qPrintable(rows[2]));
+        QFile html(report + "/fleet.html");
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(html.readAll());
+        QVERIFY(page.indexOf("kasa-eksik") > 0 && page.indexOf("kasa-eksik") < page.indexOf("kasa-saglam"));
+        QVERIFY(page.contains("kayip YAZICISI BULUNAMADI"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_headless)
+#include "tst_headless.moc"
