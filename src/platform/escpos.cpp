@@ -75,4 +75,31 @@ QByteArray Receipt(const QString& text, Encoding encoding)
     return out;
 }
 
+std::optional<QByteArray> Code128(const QString& text)
+{
+    QByteArray data("{B");
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return std::nullopt;
+        // "{" starts a code set change; the character itself is "{{".
+        data += c == u'{' ? QByteArray("{{") : QByteArray(1, char(c.unicode()));
+    }
+    if (text.isEmpty() || data.size() > 255)
+        return std::nullopt;
+    const char head[] = {
+        0x1b, 'a', 1,  // ESC a 1: centred
+        0x1d, 'h', 80, // GS h 80: 80 dots high (1 cm at 203 dpi)
+        0x1d, 'w', 2,  // GS w 2: two dots a module, 290 for the test code: fits a 58 mm roll
+        0x1d, 'H', 2,  // GS H 2: readable text below
+        0x1d, 'f', 0,  // GS f 0: in font A
+        0x1d, 'k', 73, // GS k 73: CODE128, the length of the data first
+    };
+    QByteArray out(head, sizeof head);
+    out += char(data.size());
+    out += data;
+    const char left[] = {0x1b, 'a', 0}; // ESC a 0: left again for what follows
+    out.append(left, sizeof left);
+    return out;
+}
+
 } // namespace escpos

@@ -24,6 +24,12 @@ std::optional<Encoding> EncodingNamed(const QString& option);
 // character the page lacks prints as "?"), a few line feeds and a partial cut.
 QByteArray Receipt(const QString& text, Encoding encoding);
 
+// A CODE128 barcode of the text in code set B (GS k 73, "{B"), centred, 80 dots high, two
+// dots a module, its text printed below it (GS H 2); alignment back to the left after it.
+// Nothing when the text is empty, longer than a printer takes or has a character beyond
+// printable ASCII. The printer draws it only at the start of a line.
+std::optional<QByteArray> Code128(const QString& text);
+
 // The PC857 byte of a character, or nothing when the code page lacks it.
 std::optional<char> ToCp857(QChar c);
 

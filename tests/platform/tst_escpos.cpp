@@ -41,6 +41,33 @@ private slots:
         QCOMPARE(escpos::EncodingNamed("latin1"), std::nullopt);
         QCOMPARE(escpos::EncodingNamed(""), std::nullopt);
     }
+
+    // The scanner's test code as a barcode, byte for byte as the ESC/POS manual spells it.
+    void code128()
+    {
+        static const char testCode[] = "\x1b\x61\x01"         // ESC a 1
+                                       "\x1d\x68\x50"         // GS h 80
+                                       "\x1d\x77\x02"         // GS w 2
+                                       "\x1d\x48\x02"         // GS H 2
+                                       "\x1d\x66\x00"         // GS f 0
+                                       "\x1d\x6b\x49\x0c"     // GS k 73, 12 bytes
+                                       "\x7b\x42"             // {B
+                                       "\x56\x4b\x2d\x30\x31" // VK-01
+                                       "\x32\x33\x2e\x69\x2f" // 23.i/
+                                       "\x1b\x61\x00";        // ESC a 0
+        QCOMPARE(escpos::Code128("VK-0123.i/").value_or(QByteArray()),
+                 QByteArray(testCode, sizeof testCode - 1));
+
+        // "{" is escaped as "{{" and counted twice.
+        QCOMPARE(escpos::Code128("a{").value_or(QByteArray()).mid(18),
+                 QByteArray("\x05{Ba{{\x1b\x61\x00", 9));
+
+        QCOMPARE(escpos::Code128(QString(253, 'x')).value_or(QByteArray()).size(), 18 + 1 + 255 + 3);
+        QCOMPARE(escpos::Code128(QString(254, 'x')), std::nullopt); // 256 bytes: longer than n can say
+        QCOMPARE(escpos::Code128(""), std::nullopt);
+        QCOMPARE(escpos::Code128(QStringLiteral("VK-0123.ı/")), std::nullopt); // not in code set B
+        QCOMPARE(escpos::Code128("a\tb"), std::nullopt);
+    }
 };
 
 QTEST_MAIN(tst_escpos)

@@ -1,0 +1,142 @@
+#include "devices/scanner.h"
+
+#include <algorithm>
+
+namespace scanner {
+
+namespace {
+
+QString suffixText(Suffix s)
+{
+    switch (s) {
+    case Suffix::Enter:
+        return QStringLiteral("son ek: Enter");
+    case Suffix::Tab:
+        return QStringLiteral("son ek: Tab");
+    case Suffix::None:
+        break;
+    }
+    return QStringLiteral("son ek yok");
+}
+
+// Only what a key typed counts; Enter or Tab ending the code is the suffix, not the code.
+bool typedSomething(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c != u'\x7f'; });
+}
+
+} // namespace
+
+const QList<Keymap>& UsualScannerKeymaps()
+{
+    static const QList<Keymap> keymaps = [] {
+        QList<Keymap> list;
+        const std::pair<const char*, const char*> names[] = {{"us", ""}, {"tr", ""}, {"tr", "f"}, {"de", ""},
+                                                             {"fr", ""}, {"gb", ""}, {"it", ""},  {"es", ""}};
+        for (const auto& [layout, variant] : names)
+            if (std::optional<Keymap> k = Keymap::fromNames(QLatin1String(layout), QLatin1String(variant)))
+                list << *k;
+        return list;
+    }();
+    return keymaps;
+}
+
+Verdict ScanVerdict(const QList<KeyText>& keys, Suffix suffix, const std::optional<Keymap>& computer,
+                    const QList<Keymap>& scanners)
+{
+    QString text;
+    qint64 first = 0, last = 0;
+    int count = 0;
+    for (const KeyText& k : keys) {
+        if (!typedSomething(k.text))
+            continue;
+        text += k.text;
+        if (count++ == 0)
+            first = k.ms;
+        last = k.ms;
+    }
+    Verdict v;
+    v.kind = QStringLiteral("scanner");
+    v.target = TestCode();
+    v.state = State::NotChecked;
+    v.ms = last - first;
+    if (text.isEmpty()) {
+        v.state = State::Failed;
+        v.message = QStringLiteral("Okuyucudan kod gelmedi");
+        v.detail = suffix == Suffix::None
+                       ? QStringLiteral("hiçbir karakter gelmedi")
+                       : QStringLiteral("yalnızca son ek geldi (%1)").arg(suffixText(suffix));
+        return v;
+    }
+
+    // Average gap between keys over the whole reading: one late key from a scanner is not a person.
+    const qint64 span = std::max<qint64>(last - first, 0);
+    const bool byHand = count >= 2 && span > ScannerGapMs * (count - 1);
+    QString detail = QStringLiteral("%1 karakter").arg(count);
+    if (count >= 2)
+        detail += QStringLiteral(", saniyede %1 karakter")
+                      .arg(qRound(1000.0 * (count - 1) / std::max<qint64>(span, 1)));
+    detail += QStringLiteral(", ") + suffixText(suffix);
+    const QString read = QStringLiteral("okunan: %1; ").arg(text);
+    const auto handTyped = [&] {
+        v.state = State::Warning;
+        v.message = QStringLiteral("elle yazıldı");
+        v.detail = read +
+                   QStringLiteral("tuşlar arası ortalama %1 ms, okuyucu %2 ms'den sık gönderir; ")
+                       .arg(span / (count - 1))
+                       .arg(ScannerGapMs) +
+                   detail;
+        return v;
+    };
+
+    const QString code = TestCode();
+    if (text == code) {
+        if (byHand)
+            return handTyped();
+        v.state = State::Ok;
+        v.detail = detail;
+        return v;
+    }
+
+    // The code as each usual scanner layout would press its keys, read through this computer's
+    // layout. A person typing on this keyboard gets this layout's characters, so a match is a
+    // scanner however slow it sends.
+    if (computer) {
+        for (const Keymap& scanner : scanners) {
+            if (scanner.displayName() == computer->displayName())
+                continue;
+            const std::optional<QList<KeyStroke>> strokes = scanner.strokesFor(code);
+            if (!strokes || computer->textOf(*strokes) != text)
+                continue;
+            v.state = State::Failed;
+            v.message =
+                QStringLiteral("Okuyucu %1 klavye düzeninde gönderiyor, bu bilgisayarın klavye düzeni %2: "
+                               "okuyucuyu %2 düzenine ayarlayın")
+                    .arg(scanner.displayName(), computer->displayName());
+            v.detail = read + detail;
+            return v;
+        }
+    }
+
+    if (byHand)
+        return handTyped();
+    v.state = State::Warning;
+    v.message = QStringLiteral("Test kodu değil, başka bir kod okundu: %1").arg(text);
+    v.detail = computer ? detail : detail + QStringLiteral("; bu bilgisayarın klavye düzeni bilinmiyor");
+    return v;
+}
+
+Verdict NothingRead(qint64 waitedMs)
+{
+    Verdict v;
+    v.kind = QStringLiteral("scanner");
+    v.target = TestCode();
+    v.state = State::NotChecked;
+    v.state = State::Failed;
+    v.message = QStringLiteral("Okuyucudan hiçbir şey gelmedi");
+    v.detail = QStringLiteral("%1 saniye beklendi").arg(waitedMs / 1000);
+    v.ms = waitedMs;
+    return v;
+}
+
+} // namespace scanner
