@@ -1,5 +1,11 @@
 #pragma once
 
+class QString;
+
+// Whether Qt can start a window system, before Qt tries: it ends the process when it cannot.
+// Why not in *why, as one Turkish line. With a Wayland session and no X, Qt is told to use it.
+bool WindowSystemAnswers(QString* why);
+
 // True when the command line asks for a mode without the window (--check, --drawer, --ports,
 // --version, --help, or any other "--" option, which is then refused).
 bool WantsHeadless(int argc, char* argv[]);
