@@ -227,6 +227,10 @@ QProcessEnvironment SwaySession::environment() const
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
     env.insert(QStringLiteral("SWAYSOCK"), m_ipc);
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus);
+    // A sanitizer build's programs keep the suite's options.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (qEnvironmentVariableIsSet(name))
+            env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
     return env;
 }
 
