@@ -11,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 
@@ -174,6 +175,27 @@ private slots:
         QCOMPARE(d["target"].toString(), QStringLiteral("2"));
         QVERIFY(d["ok"].toBool());
         QCOMPARE(d["detail"].toString(), QStringLiteral("1920x1080+0+0 (birincil), 1280x1024+1920+0"));
+    }
+
+    // The program itself, in its window mode, opens its window on the session.
+    void windowOpensOnTheSession()
+    {
+        const QString exe = makeTill(*m_session);
+        QVERIFY(!exe.isEmpty());
+        QProcess console;
+        m_session->start(console, exe, {}, m_session->environment());
+        QVERIFY(console.waitForStarted(10000));
+        const auto windowsOfConsole = [&] {
+            QList<QPair<QString, QJsonObject>> all;
+            windowsOf(m_session->tree(), {}, &all);
+            return std::count_if(all.begin(), all.end(), [&](const auto& w) {
+                return w.second[u"pid"].toInteger() == console.processId();
+            });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(windowsOfConsole(), qsizetype(1), 20000);
+        QCOMPARE(console.state(), QProcess::Running);
+        console.terminate();
+        QVERIFY(console.waitForFinished(10000));
     }
 
     // Where Qt cannot start, the program says why in one line instead of ending by an abort:
