@@ -12,7 +12,8 @@ int main(int argc, char* argv[])
     if (WantsHeadless(argc, argv))
         return RunHeadless(argc, argv);
     // Qt ends the process with an abort when no window system answers (over SSH, say): one line
-    // that says so instead, and the monitoring code for "could not run".
+    // that says so instead, and the monitoring code for "could not run". With a Wayland session
+    // and no X, Qt is told to use Wayland.
     bool platformChosen = false; // Qt's own -platform option
     for (int i = 1; i < argc; ++i)
         platformChosen |= std::strcmp(argv[i], "-platform") == 0;

@@ -2,8 +2,8 @@
 
 class QString;
 
-// Whether a window system answers, so that Qt can start without ending the process; why not
-// when it does not.
+// Whether Qt can start a window system, before Qt tries: it ends the process when it cannot.
+// Why not in *why, as one Turkish line. With a Wayland session and no X, Qt is told to use it.
 bool WindowSystemAnswers(QString* why);
 
 // True when the command line asks for a mode without the window (--check, --drawer, --ports,

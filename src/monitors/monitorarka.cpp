@@ -4,8 +4,32 @@
 #include "widgets/fonts.h"
 #include "widgets/twips.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QShowEvent>
+
+namespace {
+
+// The screen with exactly these bounds, else the one holding the most of them.
+QScreen* screenWith(const QRect& bounds)
+{
+    QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    for (QScreen* s : QGuiApplication::screens()) {
+        if (s->geometry() == bounds)
+            return s;
+        const QRect common = s->geometry().intersected(bounds);
+        const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = s;
+        }
+    }
+    return best;
+}
+
+} // namespace
 
 monitorarka::monitorarka(QWidget* parent)
     // A plain window, not a tool window: a tool window stays above the program's other windows,
@@ -34,7 +58,19 @@ QRect monitorarka::restoredBounds()
 
 void monitorarka::coverMonitor(const QRect& monitor)
 {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        setGeometry(monitor);
+        return;
+    }
+    // Qt asks the compositor for full screen on the output of the window's screen, so that
+    // screen is set first. A shown window keeps its output: it is hidden, to be shown anew there.
+    QScreen* target = screenWith(monitor);
+    if (isVisible() && target && screen() != target)
+        hide();
+    if (target)
+        setScreen(target);
     setGeometry(monitor);
+    setWindowState(windowState() | Qt::WindowFullScreen);
 }
 
 void monitorarka::showEvent(QShowEvent* event)

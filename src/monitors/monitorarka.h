@@ -17,8 +17,9 @@ public:
     // Where and how large the window is when it is not filling a monitor.
     static QRect restoredBounds();
 
-    // Fills the monitor with the given bounds. Done by geometry rather than by asking the
-    // window manager to maximize, since some maximize onto the monitor under the pointer.
+    // Fills the monitor with the given bounds. On X11 by geometry rather than by asking the
+    // window manager to maximize, since some maximize onto the monitor under the pointer. A
+    // Wayland client cannot place a window, so there it is shown full screen on that monitor.
     void coverMonitor(const QRect& monitor);
 
 protected:

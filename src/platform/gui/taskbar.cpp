@@ -25,6 +25,9 @@ xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
 
 void KeepOffTaskbar(QWidget* window)
 {
+    // Only X11 has the window state; elsewhere (Wayland) there is nothing to ask for.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c)
