@@ -15,11 +15,14 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -40,9 +43,39 @@ void write(FILE* to, const QString& text)
     std::fflush(to);
 }
 
-int refuse(const QString& why)
+check::Report emptyReport(const QString& version)
 {
-    write(stderr, QStringLiteral("vorkasta: ") + why + QLatin1Char('\n'));
+    check::Report report;
+    report.host = QSysInfo::machineHostName();
+    report.time = QDateTime::currentDateTime();
+    report.version = version;
+    return report;
+}
+
+// Writes the metrics; on failure the report becomes Unknown, with the reason, so a file that
+// stops changing is never the only sign.
+void keepMetrics(const QString& file, check::Report& report)
+{
+    if (file.isEmpty())
+        return;
+    if (const auto failed = check::WriteFileAtomically(file, check::FormatPrometheus(report).toUtf8())) {
+        const QString why = QStringLiteral("Prometheus dosyası yazılamadı: ") + *failed;
+        report.problem = report.problem.isEmpty() ? why : report.problem + QStringLiteral("; ") + why;
+    }
+}
+
+// The check could not run: one line, the plugin's status line on standard output, or, with
+// --json, on standard error so that standard output holds JSON or nothing. A metrics file, when
+// asked for, says so too (status 3), for the alert on a till whose check cannot run.
+int refuse(const QString& why, bool json, const QString& version, const QString& metricsFile = {})
+{
+    check::Report report = emptyReport(version);
+    report.problem = why;
+    keepMetrics(metricsFile, report);
+    if (json)
+        write(stderr, QStringLiteral("vorkasta: ") + report.problem + QLatin1Char('\n'));
+    else
+        write(stdout, check::FormatTable(report));
     return check::Unknown;
 }
 
@@ -64,6 +97,23 @@ bool windowSystemAnswers(QString* why)
         *why = QStringLiteral("ekran sunucusuna bağlanılamadı (DISPLAY=%1)")
                    .arg(qEnvironmentVariable("DISPLAY"));
     return answers;
+}
+
+// Qt's platform start looks into the runtime folder and warns on standard error (mailed by cron
+// every time) when XDG_RUNTIME_DIR is unset or not the user's own 0700 folder, as over SSH, from
+// cron or after su. Such a run gets a private one for its own lifetime.
+std::unique_ptr<QTemporaryDir> privateRuntimeDirIfNeeded()
+{
+    const QByteArray given = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (!given.isEmpty() && ::stat(given.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700)
+        return nullptr;
+    auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vorkasta-runtime-XXXXXX"));
+    if (!dir->isValid())
+        return nullptr; // Qt then falls back to its own folder, with its warning
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir->path()));
+    return dir;
 }
 
 quint16 statusPort()
@@ -95,10 +145,12 @@ bool WantsHeadless(int argc, char* argv[])
 
 int RunHeadless(int argc, char* argv[])
 {
-    const check::Options options = check::ParseOptions(argumentsOf(argc, argv));
-    if (!options.error.isEmpty())
-        return refuse(options.error);
+    const QStringList arguments = argumentsOf(argc, argv);
+    const check::Options options = check::ParseOptions(arguments);
     const QString version = QStringLiteral(VORKASTA_VERSION);
+    // Options that cannot be used give no file name to trust, but still say whether JSON was meant.
+    if (!options.error.isEmpty())
+        return refuse(options.error, arguments.contains(QLatin1String("--json")), version);
     if (options.mode == check::Mode::Help) {
         write(stdout, check::UsageText());
         return check::Ok;
@@ -111,10 +163,12 @@ int RunHeadless(int argc, char* argv[])
     // Without monitors to count no window system is needed, and none is asked for.
     QString whyNoScreens;
     const bool monitors = options.mode == check::Mode::Check && options.areas.contains(check::Area::Monitors);
+    std::unique_ptr<QTemporaryDir> runtimeDir; // outlives the application
     std::unique_ptr<QCoreApplication> app;
-    if (monitors && windowSystemAnswers(&whyNoScreens))
+    if (monitors && windowSystemAnswers(&whyNoScreens)) {
+        runtimeDir = privateRuntimeDirIfNeeded();
         app = std::make_unique<QGuiApplication>(argc, argv);
-    else
+    } else
         app = std::make_unique<QCoreApplication>(argc, argv);
 
     if (options.mode == check::Mode::Ports) {
@@ -127,12 +181,13 @@ int RunHeadless(int argc, char* argv[])
     }
 
     if (const QString problem = settingsProblem(); !problem.isEmpty())
-        return refuse(problem);
+        return refuse(problem, options.json, version, options.prometheusFile);
     const check::DeviceSettings settings = check::DeviceSettings::Read();
     if (options.mode == check::Mode::Drawer) {
         const QString queue = settings.printer[options.drawerSlot - 1];
         if (queue.isEmpty() || queue == QLatin1String("YOK"))
-            return refuse(QStringLiteral("%1. yuvada yazıcı yok (MUTFAK%1)").arg(options.drawerSlot));
+            return refuse(QStringLiteral("%1. yuvada yazıcı yok (MUTFAK%1)").arg(options.drawerSlot),
+                          options.json, version, options.prometheusFile);
     }
 
     // The ping adapter beside the executable comes before the system's ping, as for the window.
@@ -156,28 +211,27 @@ int RunHeadless(int argc, char* argv[])
     auto run = std::make_unique<check::CheckRun>(
         check::Services{&printing, &processes, &serial, screens.get(), whyNoScreens}, plan);
 
-    check::Report report{.host = QSysInfo::machineHostName(),
-                         .time = QDateTime::currentDateTime(),
-                         .version = version,
-                         .devices = {}};
-    if (options.mode == check::Mode::Drawer)
+    check::Report report = emptyReport(version);
+    if (options.mode == check::Mode::Drawer) {
         report.devices << run->openDrawer(options.drawerSlot, settings.printer[options.drawerSlot - 1]);
-    else
+    } else {
+        report.expectsDevices = options.areas.contains(check::Area::Printers) ||
+                                options.areas.contains(check::Area::Network) ||
+                                options.areas.contains(check::Area::Display);
         report.devices = run->run(settings);
+    }
 
+    // The file first: when it cannot be written, the output's first line says so.
+    keepMetrics(options.prometheusFile, report);
     const int status = report.status();
     write(stdout, options.json ? check::FormatJson(report) : check::FormatTable(report));
-    if (!options.prometheusFile.isEmpty()) {
-        if (const auto failed = check::WriteFileAtomically(options.prometheusFile,
-                                                           check::FormatPrometheus(report).toUtf8())) {
-            // The check itself ran and its status stands; whoever reads the file sees its age.
-            write(stderr,
-                  QStringLiteral("vorkasta: Prometheus dosyası yazılamadı: ") + *failed + QLatin1Char('\n'));
-        }
-    }
+    if (options.json && !report.problem.isEmpty())
+        write(stderr, QStringLiteral("vorkasta: ") + report.problem + QLatin1Char('\n'));
     // A print server call cut short by the time limit may block for long: the results are out,
     // so the process ends without waiting for it.
-    if (!run->workersIdle())
+    if (!run->workersIdle()) {
+        runtimeDir.reset();
         ::_exit(status);
+    }
     return status;
 }
