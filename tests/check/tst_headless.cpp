@@ -695,13 +695,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!IsAlive(pid), 10000);
     }
 
-    // The fleet playbook on two tills that are both this machine: one healthy, one whose
-    // printer is missing. The combined table lists the failing till first.
+    // The fleet playbook on four tills that are all this machine: one healthy, one with a missing
+    // printer beside a working one, one with nothing configured, one without the program. The
+    // combined table lists the failing tills first, each row in its own device's colour.
     void fleetPlaybookPutsFailuresFirst()
     {
-        Till healthy, missing;
+        Till healthy, missing, empty;
         healthy.set("MUTFAK1", "mutfak");
         missing.set("MUTFAK1", "kayip");
+        missing.set("MUTFAK2", "mutfak");
+        QFile emptySettings(empty.settings());
+        QVERIFY(emptySettings.open(QIODevice::WriteOnly));
+        emptySettings.close();
+        const QString noProgram = m_scratch->filePath("yok/vorkasta");
         const QString inventory = m_scratch->filePath("inventory.yml");
         QFile f(inventory);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -713,8 +719,10 @@ private slots:
                                "    vorkasta_environment: {CUPS_SERVER: \"%1\"}\n"
                                "  hosts:\n"
                                "    kasa-saglam: {vorkasta_path: \"%2/vorkasta\"}\n"
-                               "    kasa-eksik: {vorkasta_path: \"%3/vorkasta\"}\n")
-                    .arg(m_cups->socketPath(), healthy.path(), missing.path())
+                               "    kasa-eksik: {vorkasta_path: \"%3/vorkasta\"}\n"
+                               "    kasa-bos: {vorkasta_path: \"%4/vorkasta\"}\n"
+                               "    kasa-yok: {vorkasta_path: \"%5\"}\n")
+                    .arg(m_cups->socketPath(), healthy.path(), missing.path(), empty.path(), noProgram)
                     .toUtf8());
         f.close();
         const QString report = m_scratch->filePath("report");
@@ -735,19 +743,31 @@ private slots:
 
         QFile csv(report + "/fleet.csv");
         QVERIFY(csv.open(QIODevice::ReadOnly));
-        const QStringList rows = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(rows, (QStringList{"host,till_status,kind,slot,target,ok,warning,ms,reason", rows.value(1),
-                                    rows.value(2)}));
-        QVERIFY2(rows[1].startsWith("\"kasa-eksik\",2,\"printer\",1,\"kayip\",false,false,"),
-                 qPrintable(rows[1]));
-        QVERIFY(rows[1].endsWith(",\"kayip YAZICISI BULUNAMADI\""));
-        QVERIFY2(rows[2].startsWith("\"kasa-saglam\",0,\"printer\",1,\"mutfak\",true,false,"),
-                 qPrintable(rows[2]));
+        QStringList rows = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+        // The times vary: the rest is exact.
+        for (QString& row : rows)
+            row.replace(QRegularExpression(",(true|false),(true|false),\\d+,"), ",\\1,\\2,MS,");
+        QCOMPARE(rows,
+                 (QStringList{
+                     "host,till_status,kind,slot,target,ok,warning,ms,reason",
+                     "\"kasa-eksik\",2,\"printer\",1,\"kayip\",false,false,MS,\"kayip YAZICISI BULUNAMADI\"",
+                     "\"kasa-eksik\",2,\"printer\",2,\"mutfak\",true,false,MS,\"\"",
+                     "\"kasa-yok\",3,,,,,,,\"vorkasta programı yok: " + noProgram + "\"",
+                     "\"kasa-bos\",1,,,,,,,\"AYARLI AYGIT YOK\"",
+                     "\"kasa-saglam\",0,\"printer\",1,\"mutfak\",true,false,MS,\"\"",
+                 }));
         QFile html(report + "/fleet.html");
         QVERIFY(html.open(QIODevice::ReadOnly));
         const QString page = QString::fromUtf8(html.readAll());
         QVERIFY(page.indexOf("kasa-eksik") > 0 && page.indexOf("kasa-eksik") < page.indexOf("kasa-saglam"));
         QVERIFY(page.contains("kayip YAZICISI BULUNAMADI"));
+        // A till's working printer is green, its missing one red, whatever the till's own state.
+        QVERIFY2(page.contains("<tr class=\"s2\"><td>kasa-eksik</td><td>HATA</td><td>Yazıcı</td><td>1</td>"),
+                 qPrintable(page));
+        QVERIFY(page.contains("<tr class=\"s0\"><td>kasa-eksik</td><td>TAMAM</td><td>Yazıcı</td><td>2</td>"));
+        QVERIFY(page.contains("<tr class=\"s1\"><td>kasa-bos</td><td>UYARI</td>"));
+        QVERIFY(page.contains("<td>vorkasta programı yok: " + noProgram + "</td>"));
+        QVERIFY(!page.contains("Errno"));
     }
 };
 
