@@ -24,6 +24,7 @@
 #include <QPluginLoader>
 #include <QSocketNotifier>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -54,9 +55,40 @@ void write(FILE* to, const QString& text)
     std::fflush(to);
 }
 
-int refuse(const QString& why)
+headless::Report emptyReport(const QString& version)
 {
-    write(stderr, QStringLiteral("vorkasta: ") + why + QLatin1Char('\n'));
+    headless::Report report;
+    report.host = QSysInfo::machineHostName();
+    report.time = QDateTime::currentDateTime();
+    report.version = version;
+    return report;
+}
+
+// Writes the metrics; on failure the report becomes Unknown, with the reason, so a file that
+// stops changing is never the only sign.
+void keepMetrics(const QString& file, headless::Report& report)
+{
+    if (file.isEmpty())
+        return;
+    if (const auto failed =
+            headless::WriteFileAtomically(file, headless::FormatPrometheus(report).toUtf8())) {
+        const QString why = QStringLiteral("Prometheus dosyası yazılamadı: ") + *failed;
+        report.problem = report.problem.isEmpty() ? why : report.problem + QStringLiteral("; ") + why;
+    }
+}
+
+// The check could not run: one line, the plugin's status line on standard output, or, with
+// --json, on standard error so that standard output holds JSON or nothing. A metrics file, when
+// asked for, says so too (status 3), for the alert on a till whose check cannot run.
+int refuse(const QString& why, bool json, const QString& version, const QString& metricsFile = {})
+{
+    headless::Report report = emptyReport(version);
+    report.problem = why;
+    keepMetrics(metricsFile, report);
+    if (json)
+        write(stderr, QStringLiteral("vorkasta: ") + report.problem + QLatin1Char('\n'));
+    else
+        write(stdout, headless::FormatTable(report));
     return headless::Unknown;
 }
 
@@ -128,6 +160,27 @@ bool waylandAnswers(const QString& plugin, QString* why)
         return false;
     }
     return compositorAnswers(why);
+}
+
+// Qt's platform start looks into the runtime folder and warns on standard error (mailed by cron
+// every time) when XDG_RUNTIME_DIR is unset or not the user's own 0700 folder, as over SSH, from
+// cron or after su. Such a run gets a private one for its own lifetime.
+std::unique_ptr<QTemporaryDir> privateRuntimeDirIfNeeded()
+{
+    const QByteArray given = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (!given.isEmpty() && ::stat(given.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700)
+        return nullptr;
+    // A Wayland socket named relative to the old folder keeps its place.
+    if (const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+        !given.isEmpty() && !wayland.isEmpty() && !wayland.startsWith('/'))
+        qputenv("WAYLAND_DISPLAY", given + '/' + wayland);
+    auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vorkasta-runtime-XXXXXX"));
+    if (!dir->isValid())
+        return nullptr; // Qt then falls back to its own folder, with its warning
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir->path()));
+    return dir;
 }
 
 quint16 statusPort()
@@ -230,10 +283,12 @@ bool WantsHeadless(int argc, char* argv[])
 
 int RunHeadless(int argc, char* argv[])
 {
-    const headless::Options options = headless::ParseOptions(argumentsOf(argc, argv));
-    if (!options.error.isEmpty())
-        return refuse(options.error);
+    const QStringList arguments = argumentsOf(argc, argv);
+    const headless::Options options = headless::ParseOptions(arguments);
     const QString version = QStringLiteral(VORKASTA_VERSION);
+    // Options that cannot be used give no file name to trust, but still say whether JSON was meant.
+    if (!options.error.isEmpty())
+        return refuse(options.error, arguments.contains(QLatin1String("--json")), version);
     if (options.mode == headless::Mode::Help) {
         write(stdout, headless::UsageText());
         return headless::Ok;
@@ -247,10 +302,12 @@ int RunHeadless(int argc, char* argv[])
     QString whyNoScreens;
     const bool monitors =
         options.mode == headless::Mode::Check && options.areas.contains(headless::Area::Monitors);
+    std::unique_ptr<QTemporaryDir> runtimeDir; // outlives the application
     std::unique_ptr<QCoreApplication> app;
-    if (monitors && WindowSystemAnswers(&whyNoScreens))
+    if (monitors && WindowSystemAnswers(&whyNoScreens)) {
+        runtimeDir = privateRuntimeDirIfNeeded();
         app = std::make_unique<QGuiApplication>(argc, argv);
-    else
+    } else
         app = std::make_unique<QCoreApplication>(argc, argv);
 
     if (options.mode == headless::Mode::Ports) {
@@ -263,14 +320,15 @@ int RunHeadless(int argc, char* argv[])
     }
 
     if (const QString problem = settingsProblem(); !problem.isEmpty())
-        return refuse(problem);
+        return refuse(problem, options.json, version, options.prometheusFile);
     const headless::DeviceSettings settings = headless::DeviceSettings::Read();
     if (options.mode == headless::Mode::Drawer) {
         const QString queue = settings.printer[options.drawerSlot - 1];
         if (queue.isEmpty() || queue == keys::NoPrinter)
             return refuse(QStringLiteral("%1. yuvada yazıcı yok (%2)")
                               .arg(options.drawerSlot)
-                              .arg(keys::Printer(options.drawerSlot)));
+                              .arg(keys::Printer(options.drawerSlot)),
+                          options.json, version, options.prometheusFile);
     }
 
     // The ping adapter beside the executable comes before the system's ping, as for the window.
@@ -298,35 +356,35 @@ int RunHeadless(int argc, char* argv[])
         run->abort(QStringLiteral("durduruldu (%1)").arg(QString::fromLocal8Bit(::strsignal(signal))));
     });
 
-    headless::Report report{.host = QSysInfo::machineHostName(),
-                            .time = QDateTime::currentDateTime(),
-                            .version = version,
-                            .devices = {}};
-    if (options.mode == headless::Mode::Drawer)
+    headless::Report report = emptyReport(version);
+    if (options.mode == headless::Mode::Drawer) {
         report.devices << run->openDrawer(options.drawerSlot, settings);
-    else
+    } else {
+        report.expectsDevices = options.areas.contains(headless::Area::Printers) ||
+                                options.areas.contains(headless::Area::Network) ||
+                                options.areas.contains(headless::Area::Display);
         report.devices = run->run(settings);
+    }
     if (stopSignals.signal() != 0) {
         // Stopped from outside: the jobs are cancelled; no report, and the last Prometheus file
         // stays as it was rather than reporting a check that did not finish.
         write(stderr, QStringLiteral("vorkasta: durduruldu; gönderilen işler iptal edildi\n"));
         run->workersIdle();
+        runtimeDir.reset();
         ::_exit(128 + stopSignals.signal());
     }
 
+    // The file first: when it cannot be written, the output's first line says so.
+    keepMetrics(options.prometheusFile, report);
     const int status = report.status();
     write(stdout, options.json ? headless::FormatJson(report) : headless::FormatTable(report));
-    if (!options.prometheusFile.isEmpty()) {
-        if (const auto failed = headless::WriteFileAtomically(options.prometheusFile,
-                                                              headless::FormatPrometheus(report).toUtf8())) {
-            // The check itself ran and its status stands; whoever reads the file sees its age.
-            write(stderr,
-                  QStringLiteral("vorkasta: Prometheus dosyası yazılamadı: ") + *failed + QLatin1Char('\n'));
-        }
-    }
+    if (options.json && !report.problem.isEmpty())
+        write(stderr, QStringLiteral("vorkasta: ") + report.problem + QLatin1Char('\n'));
     // A print server call cut short by the time limit may block for long: the results are out,
     // so the process ends without waiting for it.
-    if (!run->workersIdle())
+    if (!run->workersIdle()) {
+        runtimeDir.reset();
         ::_exit(status);
+    }
     return status;
 }

@@ -10,7 +10,9 @@ namespace headless {
 
 Status Report::status() const
 {
-    Status s = Ok;
+    if (!problem.isEmpty())
+        return Unknown;
+    Status s = warning().isEmpty() ? Ok : Warning;
     for (const DeviceResult& d : devices) {
         if (!d.ok())
             return Critical;
@@ -18,6 +20,16 @@ Status Report::status() const
             s = Warning;
     }
     return s;
+}
+
+QString Report::warning() const
+{
+    if (!expectsDevices)
+        return {};
+    // The monitors are counted on every till; they are not a device the settings name.
+    const bool any = std::any_of(devices.begin(), devices.end(),
+                                 [](const DeviceResult& d) { return d.kind != QLatin1String("monitors"); });
+    return any ? QString() : QStringLiteral("AYARLI AYGIT YOK");
 }
 
 namespace {
@@ -57,6 +69,53 @@ QString padded(const QString& s, qsizetype width)
     return s + QString(std::max<qsizetype>(0, width - s.size()), QLatin1Char(' '));
 }
 
+QString statusWord(Status s)
+{
+    switch (s) {
+    case Ok:
+        return QStringLiteral("TAMAM");
+    case Warning:
+        return QStringLiteral("UYARI");
+    case Critical:
+        return QStringLiteral("HATA");
+    case Unknown:
+        break;
+    }
+    return QStringLiteral("BİLİNMİYOR");
+}
+
+// One line whatever a reason or a stored name holds, and no '|', which a monitoring system takes
+// for the start of the performance data on any line of the output.
+QString oneLine(QString s)
+{
+    s.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return s.replace(QLatin1Char('|'), QChar(0x00A6));
+}
+
+// "Yazıcı 2 kayip YAZICISI BULUNAMADI", "Ağ 2 127.0.0.4: KAPAK AÇIK": the device, then why.
+QString namedFault(const DeviceResult& d)
+{
+    QString kind = kindWord(d.kind);
+    if (!kind.isEmpty())
+        kind[0] = kind[0].toUpper();
+    QString said = ReasonOf(d).split(QLatin1Char('\n')).join(QStringLiteral(": "));
+    if (said.isEmpty())
+        said = outcomeWord(d);
+    QString name = kind;
+    if (d.slot)
+        name += QLatin1Char(' ') + QString::number(*d.slot);
+    if (!d.target.isEmpty() && !said.contains(d.target))
+        return name + QLatin1Char(' ') + d.target + QStringLiteral(": ") + said;
+    return name + QLatin1Char(' ') + said;
+}
+
+// A label of the performance data: ASCII without blanks, so it needs no quotes, and the same
+// for a slot from one run to the next whatever queue or address it holds.
+QString perfLabel(const DeviceResult& d)
+{
+    return d.slot ? d.kind + QLatin1Char('_') + QString::number(*d.slot) : d.kind;
+}
+
 } // namespace
 
 QString ReasonOf(const devices::Verdict& d)
@@ -68,6 +127,46 @@ QString ReasonOf(const devices::Verdict& d)
         l = l.trimmed();
     lines.removeAll(QString());
     return lines.join(QLatin1Char('\n'));
+}
+
+QString FormatPluginLine(const Report& report)
+{
+    const Status status = report.status();
+    QStringList failures, warnings;
+    for (const DeviceResult& d : report.devices) {
+        if (!d.ok())
+            failures << namedFault(d);
+        else if (d.warning())
+            warnings << namedFault(d);
+    }
+    QString text;
+    if (status == Unknown) {
+        text = report.problem;
+    } else {
+        QStringList parts;
+        if (!failures.isEmpty())
+            parts << QStringLiteral("%1 hata: ").arg(failures.size()) + failures.join(QStringLiteral("; "));
+        if (!warnings.isEmpty())
+            parts << QStringLiteral("%1 uyarı: ").arg(warnings.size()) + warnings.join(QStringLiteral("; "));
+        if (const QString w = report.warning(); !w.isEmpty())
+            parts << w;
+        if (parts.isEmpty())
+            parts << QStringLiteral("%1 aygıt tamam").arg(report.devices.size());
+        text = parts.join(QStringLiteral(", "));
+    }
+    QString line = QStringLiteral("VORKASTA ") + statusWord(status) + QStringLiteral(" - ") + oneLine(text);
+    if (status == Unknown && report.devices.isEmpty())
+        return line;
+
+    // label=value[UOM];[warn];[crit];[min];[max]
+    QStringList perf;
+    for (const DeviceResult& d : report.devices)
+        if (d.ms)
+            perf << QStringLiteral("%1=%2ms;;;0").arg(perfLabel(d)).arg(*d.ms);
+    perf << QStringLiteral("devices=%1;;;0").arg(report.devices.size())
+         << QStringLiteral("failed=%1;;;0").arg(failures.size())
+         << QStringLiteral("warnings=%1;;;0").arg(warnings.size());
+    return line + QStringLiteral(" | ") + perf.join(QLatin1Char(' '));
 }
 
 QString AlignedRows(const QList<QStringList>& rows)
@@ -90,6 +189,9 @@ QString AlignedRows(const QList<QStringList>& rows)
 
 QString FormatTable(const Report& report)
 {
+    QString out = FormatPluginLine(report) + QLatin1Char('\n');
+    if (!report.problem.isEmpty() && report.devices.isEmpty())
+        return out;
     QList<QStringList> rows;
     rows << QStringList{QStringLiteral("AYGIT"), QStringLiteral("YUVA"), QStringLiteral("HEDEF"),
                         QStringLiteral("SONUÇ"), QStringLiteral("SÜRE"), QStringLiteral("AÇIKLAMA")};
@@ -110,21 +212,18 @@ QString FormatTable(const Report& report)
                         outcomeWord(d),
                         d.ms ? QString::number(*d.ms) + QStringLiteral(" ms") : QStringLiteral("-"),
                         said.join(QStringLiteral("; "))};
-        // One line per device, whatever a reason or a stored name holds.
         for (QString& cell : row)
-            cell.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+            cell = oneLine(cell);
         rows << row;
     }
-    QString out = AlignedRows(rows);
-    const Status s = report.status();
-    const QString overall = s == Ok        ? QStringLiteral("TAMAM")
-                            : s == Warning ? QStringLiteral("UYARI")
-                                           : QStringLiteral("HATA");
-    out += QStringLiteral("%1: %2 aygıt, %3 hata, %4 uyarı (%5, %6)\n")
-               .arg(overall)
+    out += AlignedRows(rows);
+    const QString tillWarning = report.warning();
+    out += QStringLiteral("%1: %2 aygıt, %3 hata, %4 uyarı%5 (%6, %7)\n")
+               .arg(statusWord(report.status()))
                .arg(report.devices.size())
                .arg(failures)
                .arg(warnings)
+               .arg(tillWarning.isEmpty() ? QString() : QStringLiteral(", ") + tillWarning)
                .arg(report.host, IsoTimeWithOffset(report.time));
     return out;
 }
@@ -168,15 +267,16 @@ QString labelValue(QString s)
 QString FormatPrometheus(const Report& report)
 {
     QString out;
-    out +=
-        QStringLiteral("# HELP vorkasta_check_status Outcome of the last check: 0 ok, 1 warning, 2 failure.\n"
-                       "# TYPE vorkasta_check_status gauge\n"
-                       "vorkasta_check_status %1\n"
-                       "# HELP vorkasta_check_timestamp_seconds When the last check ran.\n"
-                       "# TYPE vorkasta_check_timestamp_seconds gauge\n"
-                       "vorkasta_check_timestamp_seconds %2\n")
-            .arg(int(report.status()))
-            .arg(report.time.toSecsSinceEpoch());
+    out += QStringLiteral(
+               "# HELP vorkasta_check_status Outcome of the last check: 0 ok, 1 warning, 2 failure, 3 could "
+               "not run.\n"
+               "# TYPE vorkasta_check_status gauge\n"
+               "vorkasta_check_status %1\n"
+               "# HELP vorkasta_check_timestamp_seconds When the last check ran.\n"
+               "# TYPE vorkasta_check_timestamp_seconds gauge\n"
+               "vorkasta_check_timestamp_seconds %2\n")
+               .arg(int(report.status()))
+               .arg(report.time.toSecsSinceEpoch());
     QString up, warning, seconds;
     for (const DeviceResult& d : report.devices) {
         const QString labels =

@@ -31,11 +31,23 @@ struct Report
     QDateTime time;
     QString version;
     QList<DeviceResult> devices;
+    // The settings were asked for printers, addresses or the display: finding none of them is
+    // a warning, since a till whose check tests nothing must not look healthy.
+    bool expectsDevices = false;
+    // Why the check could not run, or its result could not be kept: status Unknown.
+    QString problem;
 
     Status status() const;
+    // The till's own warning, beside those of its devices ("AYARLI AYGIT YOK"); empty if none.
+    QString warning() const;
 };
 
-// A short aligned table in Turkish, one line per device and a summary line.
+// The monitoring plugin's status line, without a line break:
+// "VORKASTA HATA - 1 hata: Yazıcı 2 kayip YAZICISI BULUNAMADI | printer_2=3ms;;;0 ...".
+QString FormatPluginLine(const Report& report);
+
+// The plugin line, then a short aligned table in Turkish, one line per device, and a summary
+// line. Only the plugin line when the check could not run at all.
 QString FormatTable(const Report& report);
 
 // Rows of cells as lines whose columns line up, two blanks apart; the last column is not padded.

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace headless;
@@ -130,14 +131,135 @@ private slots:
         for (const QString& line : prom.split('\n', Qt::SkipEmptyParts))
             QVERIFY2(line.startsWith('#') || line.startsWith("vorkasta_"), qPrintable(line));
 
+        QVERIFY(prom.contains("\nvorkasta_check_timestamp_seconds " +
+                              QString::number(r.time.toSecsSinceEpoch()) + "\n"));
+
+        // The plugin line first, then the table.
         const QStringList table = FormatTable(r).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(table.size(), 6);
-        QVERIFY2(table[3].contains("COM PORT AÇILAMADI: COM1 yok"), qPrintable(table[3]));
+        QCOMPARE(table.size(), 7);
+        QCOMPARE(table[0], FormatPluginLine(r));
+        QVERIFY2(table[4].contains("COM PORT AÇILAMADI: COM1 yok"), qPrintable(table[4]));
         // Columns line up: the target column starts at the same place on every line.
-        const qsizetype at = table[0].indexOf("HEDEF");
-        QCOMPARE(table[1].indexOf("mutfak"), at);
-        QCOMPARE(table[2].indexOf("10.0.0.5"), at);
-        QVERIFY(table[5].startsWith("HATA: 4 aygıt, 1 hata, 1 uyarı"));
+        const qsizetype at = table[1].indexOf("HEDEF");
+        QCOMPARE(table[2].indexOf("mutfak"), at);
+        QCOMPARE(table[3].indexOf("10.0.0.5"), at);
+        QVERIFY(table[6].startsWith("HATA: 4 aygıt, 1 hata, 1 uyarı"));
+
+        // A check that could not keep its result is Unknown in every format.
+        r.problem = "Prometheus dosyası yazılamadı: /x.prom: izin yok";
+        QCOMPARE(r.status(), Unknown);
+        QCOMPARE(QJsonDocument::fromJson(FormatJson(r).toUtf8())["status"].toInt(), 3);
+        QVERIFY(FormatPrometheus(r).contains("\nvorkasta_check_status 3\n"));
+    }
+
+    // The first line as Nagios, Icinga and Zabbix show it: status, the failing and warning
+    // devices by name, and performance data in the plugin guidelines' syntax.
+    void pluginLine()
+    {
+        const DeviceResult printerOk{
+            .kind = "printer", .slot = 1, .target = "mutfak", .state = devices::State::Ok, .ms = 12};
+        const DeviceResult printerMissing{.kind = "printer",
+                                          .slot = 2,
+                                          .target = "Hayalet",
+                                          .ms = 3,
+                                          .message = "Hayalet YAZICISI BULUNAMADI"};
+        const DeviceResult coverOpen{.kind = "network",
+                                     .slot = 3,
+                                     .target = "127.0.0.3",
+                                     .ms = 40,
+                                     .message = "Bağlantı var\nKAPAK AÇIK"};
+        const DeviceResult paperLow{.kind = "network",
+                                    .slot = 4,
+                                    .target = "127.0.0.4",
+                                    .state = devices::State::Warning,
+                                    .ms = 1003,
+                                    .message = "Bağlantı var\nKAĞIT AZALDI"};
+        const DeviceResult displayGone{.kind = "display",
+                                       .target = "COM7",
+                                       .ms = 0,
+                                       .message =
+                                           " COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ\nCOM7 yok"};
+        const DeviceResult notCounted{.kind = "monitors",
+                                      .target = "denetlenmedi",
+                                      .state = devices::State::NotChecked,
+                                      .message = "DENETLENMEDİ\nekran sunucusu yok (DISPLAY boş)"};
+        const DeviceResult oddNames{
+            .kind = "network", .slot = 5, .target = "127.0.0.1|x", .ms = 2, .message = "ilk\nikinci | son"};
+        struct Case
+        {
+            const char* name;
+            QList<DeviceResult> devices;
+            bool expectsDevices;
+            QString problem;
+            QString line;
+        };
+        const Case cases[] = {
+            {"all well",
+             {printerOk, notCounted},
+             true,
+             {},
+             "VORKASTA TAMAM - 2 aygıt tamam | printer_1=12ms;;;0 devices=2;;;0 failed=0;;;0 warnings=0;;;0"},
+            {"failures, then warnings, each device named",
+             {printerOk, printerMissing, coverOpen, paperLow, displayGone},
+             true,
+             {},
+             "VORKASTA HATA - 3 hata: Yazıcı 2 Hayalet YAZICISI BULUNAMADI; Ağ 3 127.0.0.3: Bağlantı var: "
+             "KAPAK "
+             "AÇIK; Müşteri ekranı COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ: COM7 yok, 1 uyarı: "
+             "Ağ 4 "
+             "127.0.0.4: Bağlantı var: KAĞIT AZALDI | printer_1=12ms;;;0 "
+             "printer_2=3ms;;;0 network_3=40ms;;;0 network_4=1003ms;;;0 display=0ms;;;0 devices=5;;;0 "
+             "failed=3;;;0 warnings=1;;;0"},
+            {"nothing configured warns",
+             {notCounted},
+             true,
+             {},
+             "VORKASTA UYARI - AYARLI AYGIT YOK | devices=1;;;0 failed=0;;;0 warnings=0;;;0"},
+            {"only the monitors asked for",
+             {notCounted},
+             false,
+             {},
+             "VORKASTA TAMAM - 1 aygıt tamam | devices=1;;;0 failed=0;;;0 warnings=0;;;0"},
+            {"could not run",
+             {},
+             true,
+             "ayar dosyası yok: /opt/vorkasta/vorkasta.dll",
+             "VORKASTA BİLİNMİYOR - ayar dosyası yok: /opt/vorkasta/vorkasta.dll"},
+            {"ran, but its result could not be kept",
+             {printerMissing},
+             true,
+             "Prometheus dosyası yazılamadı: /x.prom: izin yok",
+             "VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı: /x.prom: izin yok | printer_2=3ms;;;0 "
+             "devices=1;;;0 failed=1;;;0 warnings=0;;;0"},
+            {"line breaks and bars in names",
+             {oddNames},
+             true,
+             {},
+             "VORKASTA HATA - 1 hata: Ağ 5 127.0.0.1¦x: ilk: ikinci ¦ son | network_5=2ms;;;0 devices=1;;;0 "
+             "failed=1;;;0 warnings=0;;;0"},
+        };
+        // label=value[UOM];[warn];[crit];[min];[max], blank-separated.
+        const QRegularExpression perfItem(
+            "^('[^'=]+'|[^'= ]+)=(-?[0-9.]+|U)(us|ms|s|%|B|KB|MB|TB|c)?(;(-?[0-9.:~@]*)){0,4}$");
+        for (const Case& c : cases) {
+            const Report r{.host = "kasa-1",
+                           .time = QDateTime::currentDateTime(),
+                           .version = "1.2",
+                           .devices = c.devices,
+                           .expectsDevices = c.expectsDevices,
+                           .problem = c.problem};
+            const QString line = FormatPluginLine(r);
+            QVERIFY2(line == c.line, qPrintable(QString(c.name) + ": " + line));
+            QVERIFY2(line.count('|') <= 1, c.name);
+            for (const QString& item : line.section(" | ", 1).split(' ', Qt::SkipEmptyParts))
+                QVERIFY2(perfItem.match(item).hasMatch(), qPrintable(item));
+            const QStringList table = FormatTable(r).split('\n', Qt::SkipEmptyParts);
+            QCOMPARE(table.first(), line);
+            // Only the performance data's own bar, whatever a stored name holds.
+            QVERIFY2(FormatTable(r).count('|') == line.count('|'), c.name);
+            if (!c.problem.isEmpty() && c.devices.isEmpty())
+                QCOMPARE(table.size(), 1); // one line, nothing else
+        }
     }
 };
 

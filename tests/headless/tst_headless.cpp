@@ -157,6 +157,24 @@ private:
     quint16 m_port = 0;
 };
 
+// What Prometheus's own tool says of a metrics file: the text format, names and help texts.
+bool promtoolAccepts(const QString& file)
+{
+    QProcess promtool;
+    promtool.setStandardInputFile(file);
+    promtool.setProcessChannelMode(QProcess::MergedChannels);
+    promtool.start("promtool", {"check", "metrics"});
+    if (!promtool.waitForStarted(10000)) {
+        qWarning("promtool (Debian's prometheus) is missing");
+        return false;
+    }
+    promtool.waitForFinished(60000);
+    const QByteArray said = promtool.readAll();
+    if (!said.isEmpty())
+        qWarning("promtool: %s", said.constData());
+    return promtool.exitStatus() == QProcess::NormalExit && promtool.exitCode() == 0 && said.isEmpty();
+}
+
 QStringList deviceKinds(const Outcome& o)
 {
     QStringList kinds;
@@ -245,13 +263,21 @@ private slots:
         QCOMPARE(o.device("network", "127.0.0.2")["slot"].toInt(), 1);
         QVERIFY(o.device("display", "COM1")["slot"].isNull());
 
-        // The table in Turkish, one line per device and a summary.
+        // The plugin's status line, then the table in Turkish, one line per device, and a summary.
         const Outcome table = till.run(QStringList{"--check"} + only, environment(printers.port()));
         QCOMPARE(table.exit, 0);
+        QVERIFY2(table.err.isEmpty(), table.err.constData());
         const QStringList lines = QString::fromUtf8(table.out).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 5);
-        QVERIFY(lines[2].contains("Bağlantı var"));
-        QVERIFY(lines[4].startsWith("TAMAM: 3 aygıt"));
+        QCOMPARE(lines.size(), 6);
+        QVERIFY2(QRegularExpression("^VORKASTA TAMAM - 3 aygıt tamam \\| printer_1=\\d+ms;;;0 "
+                                    "network_1=\\d+ms;;;0 display=\\d+ms;;;0 devices=3;;;0 failed=0;;;0 "
+                                    "warnings=0;;;0$")
+                     .match(lines[0])
+                     .hasMatch(),
+                 qPrintable(lines[0]));
+        QVERIFY(lines[1].startsWith("AYGIT"));
+        QVERIFY(lines[3].contains("Bağlantı var"));
+        QVERIFY(lines[5].startsWith("TAMAM: 3 aygıt"));
 
         // A printer whose paper runs low only warns.
         till.set("MUTFAKip1", "127.0.0.3");
@@ -330,6 +356,11 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString metrics = QString::fromUtf8(f.readAll());
         QVERIFY(metrics.contains("\nvorkasta_check_status 2\n"));
+        const QRegularExpressionMatch stamp =
+            QRegularExpression("\nvorkasta_check_timestamp_seconds (\\d+)\n").match(metrics);
+        QVERIFY(stamp.hasMatch());
+        QVERIFY(qAbs(stamp.captured(1).toLongLong() - QDateTime::currentSecsSinceEpoch()) < 120);
+        QVERIFY2(promtoolAccepts(prom), qPrintable(metrics));
         QVERIFY(metrics.contains("vorkasta_device_up{kind=\"printer\",slot=\"2\",target=\"kayip\"} 0\n"));
         QVERIFY(metrics.contains("vorkasta_device_up{kind=\"network\",slot=\"1\",target=\"127.0.0.2\"} 1\n"));
         QVERIFY(metrics.contains(
@@ -337,19 +368,47 @@ private slots:
         QCOMPARE(QDir(m_scratch->path()).entryList(QDir::Files),
                  QStringList{"till.prom"}); // nothing half-written
 
-        // A file that cannot be written is said, and the check's own status stands.
-        const Outcome unwritable =
-            till.run({"--check", "--only", "printers", "--prometheus", till.path() + "/no/x.prom"},
-                     environment(printers.port()));
-        QCOMPARE(unwritable.exit, 2);
-        QVERIFY2(unwritable.err.startsWith("vorkasta: Prometheus dosyası yazılamadı: "),
-                 unwritable.err.constData());
+        // A file that cannot be written leaves no stale file unnoticed: status 3, the reason on
+        // the first line, the results after it.
+        const QString unwritableFile = till.path() + "/no/x.prom";
+        const Outcome unwritable = till.run({"--check", "--only", "printers", "--prometheus", unwritableFile},
+                                            environment(printers.port()));
+        QCOMPARE(unwritable.exit, 3);
+        const QStringList said = QString::fromUtf8(unwritable.out).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(said.value(0).startsWith("VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı: " +
+                                          unwritableFile),
+                 unwritable.out.constData());
+        QVERIFY(said.value(0).contains(" | printer_1="));
+        QVERIFY(said.value(3).contains("kayip YAZICISI BULUNAMADI"));
+        QVERIFY2(unwritable.err.isEmpty(), unwritable.err.constData());
+        const Outcome unwritableJson = till.run(
+            {"--check", "--json", "--only", "printers", "--prometheus", unwritableFile}, environment());
+        QCOMPARE(unwritableJson.exit, 3);
+        QCOMPARE(unwritableJson.json()["status"].toInt(), 3);
+        QCOMPARE(unwritableJson.devices().size(), 3);
+        QCOMPARE(unwritableJson.err.count('\n'), 1);
+        QVERIFY2(unwritableJson.err.startsWith("vorkasta: Prometheus dosyası yazılamadı: "),
+                 unwritableJson.err.constData());
 
         const Outcome table =
             till.run({"--check", "--only", "printers,network,display"}, environment(printers.port()));
         QCOMPARE(table.exit, 2);
         const QStringList lines = QString::fromUtf8(table.out).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 9 + 2);
+        QCOMPARE(lines.size(), 1 + 1 + 9 + 1);
+        // The failing devices first, then the warning ones, each by its slot and why.
+        QVERIFY2(
+            lines[0].startsWith("VORKASTA HATA - 5 hata: Yazıcı 2 kayip YAZICISI BULUNAMADI; Yazıcı 3 durdu "
+                                "YAZICISI DURDURULMUŞ: Yazıcı iş kabul etmiyor; "),
+            qPrintable(lines[0]));
+        QVERIFY2(lines[0].contains(
+                     "; Ağ 2 127.0.0.4: Bağlantı var: KAPAK AÇIK; Ağ 5 127.0.0.1;reboot GEÇERSİZ IP "
+                     "ADRESİ; Müşteri ekranı COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ: COM7 yok"),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[0].contains(", 2 uyarı: Ağ 3 127.0.0.5: Bağlantı var: yazıcı durumu bilinmiyor"),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[0].contains(" | printer_1=") &&
+                     lines[0].endsWith(" devices=9;;;0 failed=5;;;0 warnings=2;;;0"),
+                 qPrintable(lines[0]));
         QVERIFY(lines.last().startsWith("HATA: 9 aygıt, 5 hata, 2 uyarı"));
     }
 
@@ -433,36 +492,40 @@ private slots:
         QVERIFY(QString::fromUtf8(missing.out).contains("kayip"));
     }
 
-    // What cannot be checked at all: one line on standard error, status 3, nothing written.
-    void badInputWritesNothing_data()
+    // What cannot be checked at all: status 3 and one line, the plugin's status line on standard
+    // output, or with --json on standard error (standard output holds JSON or nothing). The
+    // metrics file, when the options name one, says status 3 for the alert; nothing else is written.
+    void cannotRunSaysWhyInOneLine_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("settings"); // "missing", "folder" or empty for a good file
+        QTest::addColumn<QString>("settings"); // "missing", "folder", "fifo" or empty for a good file
         QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("metrics"); // whether the metrics file says status 3
         QTest::newRow("unknown option") << QStringList{"--check", "--chek"} << ""
-                                        << "bilinmeyen seçenek: --chek";
+                                        << "bilinmeyen seçenek: --chek" << false;
         QTest::newRow("unknown area") << QStringList{"--check", "--only", "printers,yazici"} << ""
-                                      << "yazici";
+                                      << "yazici" << false;
         QTest::newRow("slot 11") << QStringList{"--drawer", "11"} << ""
-                                 << "1 ile 10";
+                                 << "1 ile 10" << false;
         QTest::newRow("slot never saved") << QStringList{"--drawer", "4"} << ""
-                                          << "4. yuvada yazıcı yok";
+                                          << "4. yuvada yazıcı yok" << true;
         QTest::newRow("slot without printer") << QStringList{"--drawer", "5"} << ""
-                                              << "5. yuvada yazıcı yok";
+                                              << "5. yuvada yazıcı yok" << true;
         QTest::newRow("no timeout") << QStringList{"--check", "--timeout", "0"} << ""
-                                    << "--timeout";
+                                    << "--timeout" << false;
         QTest::newRow("no settings file") << QStringList{"--check"} << "missing"
-                                          << "ayar dosyası yok";
+                                          << "ayar dosyası yok" << true;
         QTest::newRow("settings a folder") << QStringList{"--check"} << "folder"
-                                           << "ayar dosyası düzenli bir dosya değil";
+                                           << "ayar dosyası düzenli bir dosya değil" << true;
         QTest::newRow("settings a FIFO") << QStringList{"--check"} << "fifo"
-                                         << "ayar dosyası düzenli bir dosya değil";
+                                         << "ayar dosyası düzenli bir dosya değil" << true;
     }
-    void badInputWritesNothing()
+    void cannotRunSaysWhyInOneLine()
     {
         QFETCH(QStringList, args);
         QFETCH(QString, settings);
         QFETCH(QString, said);
+        QFETCH(bool, metrics);
         Till till;
         if (settings == "folder") {
             QVERIFY(QDir().mkdir(till.settings()));
@@ -475,16 +538,73 @@ private slots:
         }
         const QByteArray before = till.settingsBytes();
         const QString prom = m_scratch->filePath("x.prom");
+
         const Outcome o = till.run(args + QStringList{"--prometheus", prom}, environment());
         QCOMPARE(o.exit, 3);
-        QCOMPARE(o.out, QByteArray());
-        QCOMPARE(o.err.count('\n'), 1);
-        QVERIFY2(QString::fromUtf8(o.err).contains(said), o.err.constData());
-        QVERIFY(!QFile::exists(prom));
+        QVERIFY2(o.err.isEmpty(), o.err.constData());
+        QCOMPARE(o.out.count('\n'), 1);
+        QVERIFY2(o.out.startsWith("VORKASTA BİLİNMİYOR - ") && QString::fromUtf8(o.out).contains(said),
+                 o.out.constData());
+        QVERIFY(!o.out.contains('|'));
+
+        QCOMPARE(QFile::exists(prom), metrics);
+        if (metrics) {
+            QFile f(prom);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray m = f.readAll();
+            QVERIFY2(m.contains("\nvorkasta_check_status 3\n") &&
+                         m.contains("\nvorkasta_check_timestamp_seconds "),
+                     m.constData());
+            QVERIFY(!m.contains("vorkasta_device_up{"));
+            QVERIFY(promtoolAccepts(prom));
+            QVERIFY(QFile::remove(prom));
+        }
+
+        const Outcome json = till.run(args + QStringList{"--json", "--prometheus", prom}, environment());
+        QCOMPARE(json.exit, 3);
+        QCOMPARE(json.out, QByteArray());
+        QCOMPARE(json.err.count('\n'), 1);
+        QVERIFY2(QString::fromUtf8(json.err).startsWith("vorkasta: ") &&
+                     QString::fromUtf8(json.err).contains(said),
+                 json.err.constData());
+        QCOMPARE(QFile::exists(prom), metrics);
+
         QCOMPARE(till.settingsBytes(), before);
         QCOMPARE(QFile::exists(till.settings()), settings != "missing");
         QTest::qWait(200);
         QVERIFY(m_printer.jobs.isEmpty());
+    }
+
+    // The settings file the package installs is empty: a till that checks nothing warns rather
+    // than shows green, in the plugin line, the JSON and the metrics alike.
+    void nothingConfiguredWarns()
+    {
+        Till till;
+        QFile empty(till.settings());
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        const QString prom = m_scratch->filePath("till.prom");
+        const Outcome o = till.run({"--check", "--prometheus", prom}, environment());
+        QCOMPARE(o.exit, 1);
+        QVERIFY2(o.out.startsWith(
+                     "VORKASTA UYARI - AYARLI AYGIT YOK | devices=1;;;0 failed=0;;;0 warnings=0;;;0\n"),
+                 o.out.constData());
+        QVERIFY2(o.err.isEmpty(), o.err.constData());
+        QFile f(prom);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("\nvorkasta_check_status 1\n"));
+
+        const Outcome json = till.run({"--check", "--json"}, environment());
+        QCOMPARE(json.exit, 1);
+        QCOMPARE(json.json()["status"].toInt(), 1);
+        QCOMPARE(deviceKinds(json), QStringList{"monitors:denetlenmedi"});
+
+        // A slot set to YOK is no device either; asking only for the monitors is no warning.
+        till.set("MUTFAK1", "YOK");
+        QCOMPARE(till.run({"--check", "--only", "printers,network,display"}, environment()).exit, 1);
+        QCOMPARE(till.run({"--check", "--only", "monitors"}, environment()).exit, 0);
+        till.set("MUTFAK1", "mutfak");
+        QCOMPARE(till.run({"--check"}, environment()).exit, 0);
     }
 
     // Monitors need a window system: without one they are "not checked", not a failure; with
@@ -493,14 +613,15 @@ private slots:
     {
         Till till;
         till.set("MUTFAK1", "YOK");
-        const Outcome none = till.run({"--check", "--json"}, environment());
+        const QStringList monitors{"--check", "--json", "--only", "monitors"};
+        const Outcome none = till.run(monitors, environment());
         QCOMPARE(none.exit, 0);
         QCOMPARE(deviceKinds(none), QStringList{"monitors:denetlenmedi"});
         QVERIFY(none.devices().at(0)["ok"].toBool());
 
         QProcessEnvironment gone = environment();
         gone.insert("DISPLAY", ":4817"); // no such server
-        const Outcome unreachable = till.run({"--check", "--json"}, gone);
+        const Outcome unreachable = till.run(monitors, gone);
         QCOMPARE(unreachable.exit, 0);
         QCOMPARE(deviceKinds(unreachable), QStringList{"monitors:denetlenmedi"});
 
@@ -510,11 +631,29 @@ private slots:
             x.setMonitors({{"LEFT", QRect(0, 0, 1920, 1080), true}, {"RIGHT", QRect(1920, 0, 1920, 1080)}}));
         QProcessEnvironment env = environment();
         env.insert("DISPLAY", x.display());
-        const Outcome two = till.run({"--check", "--json"}, env);
-        QCOMPARE(two.exit, 0);
-        QCOMPARE(deviceKinds(two), QStringList{"monitors:2"});
-        const QString bounds = two.devices().at(0)["detail"].toString();
-        QVERIFY2(bounds.contains("1920x1080+0+0") && bounds.contains("1920x1080+1920+0"), qPrintable(bounds));
+        // As over SSH or from cron: no runtime folder, or one that is not the user's own. Qt's
+        // start says nothing on standard error all the same, and nothing is left in the temporary folder.
+        const QString tmp = m_scratch->filePath("tmp");
+        QVERIFY(QDir().mkdir(tmp));
+        env.insert("TMPDIR", tmp);
+        const QString shared = m_scratch->filePath("shared");
+        QVERIFY(QDir().mkdir(shared));
+        QVERIFY(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::ExeOther));
+        for (const QString& runtime : {QString(), shared}) {
+            if (runtime.isEmpty())
+                env.remove("XDG_RUNTIME_DIR");
+            else
+                env.insert("XDG_RUNTIME_DIR", runtime);
+            const Outcome two = till.run(monitors, env);
+            QCOMPARE(two.exit, 0);
+            QVERIFY2(two.err.isEmpty(), two.err.constData());
+            QCOMPARE(deviceKinds(two), QStringList{"monitors:2"});
+            const QString bounds = two.devices().at(0)["detail"].toString();
+            QVERIFY2(bounds.contains("1920x1080+0+0") && bounds.contains("1920x1080+1920+0"),
+                     qPrintable(bounds));
+            QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        }
     }
 
     // --ports: each COM number with its device, and whether another program holds it.
@@ -573,13 +712,19 @@ private slots:
         }
     }
 
-    // The fleet playbook on two tills that are both this machine: one healthy, one whose
-    // printer is missing. The combined table lists the failing till first.
+    // The fleet playbook on four tills that are all this machine: one healthy, one with a missing
+    // printer beside a working one, one with nothing configured, one without the program. The
+    // combined table lists the failing tills first, each row in its own device's colour.
     void fleetPlaybookPutsFailuresFirst()
     {
-        Till healthy, missing;
+        Till healthy, missing, empty;
         healthy.set("MUTFAK1", "mutfak");
         missing.set("MUTFAK1", "kayip");
+        missing.set("MUTFAK2", "mutfak");
+        QFile emptySettings(empty.settings());
+        QVERIFY(emptySettings.open(QIODevice::WriteOnly));
+        emptySettings.close();
+        const QString noProgram = m_scratch->filePath("yok/vorkasta");
         const QString inventory = m_scratch->filePath("inventory.yml");
         QFile f(inventory);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -591,8 +736,10 @@ private slots:
                                "    vorkasta_environment: {CUPS_SERVER: \"%1\"}\n"
                                "  hosts:\n"
                                "    kasa-saglam: {vorkasta_path: \"%2/vorkasta\"}\n"
-                               "    kasa-eksik: {vorkasta_path: \"%3/vorkasta\"}\n")
-                    .arg(m_cups->socketPath(), healthy.path(), missing.path())
+                               "    kasa-eksik: {vorkasta_path: \"%3/vorkasta\"}\n"
+                               "    kasa-bos: {vorkasta_path: \"%4/vorkasta\"}\n"
+                               "    kasa-yok: {vorkasta_path: \"%5\"}\n")
+                    .arg(m_cups->socketPath(), healthy.path(), missing.path(), empty.path(), noProgram)
                     .toUtf8());
         f.close();
         const QString report = m_scratch->filePath("report");
@@ -613,19 +760,31 @@ private slots:
 
         QFile csv(report + "/fleet.csv");
         QVERIFY(csv.open(QIODevice::ReadOnly));
-        const QStringList rows = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(rows, (QStringList{"host,till_status,kind,slot,target,ok,warning,ms,reason", rows.value(1),
-                                    rows.value(2)}));
-        QVERIFY2(rows[1].startsWith("\"kasa-eksik\",2,\"printer\",1,\"kayip\",false,false,"),
-                 qPrintable(rows[1]));
-        QVERIFY(rows[1].endsWith(",\"kayip YAZICISI BULUNAMADI\""));
-        QVERIFY2(rows[2].startsWith("\"kasa-saglam\",0,\"printer\",1,\"mutfak\",true,false,"),
-                 qPrintable(rows[2]));
+        QStringList rows = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+        // The times vary: the rest is exact.
+        for (QString& row : rows)
+            row.replace(QRegularExpression(",(true|false),(true|false),\\d+,"), ",\\1,\\2,MS,");
+        QCOMPARE(rows,
+                 (QStringList{
+                     "host,till_status,kind,slot,target,ok,warning,ms,reason",
+                     "\"kasa-eksik\",2,\"printer\",1,\"kayip\",false,false,MS,\"kayip YAZICISI BULUNAMADI\"",
+                     "\"kasa-eksik\",2,\"printer\",2,\"mutfak\",true,false,MS,\"\"",
+                     "\"kasa-yok\",3,,,,,,,\"vorkasta programı yok: " + noProgram + "\"",
+                     "\"kasa-bos\",1,,,,,,,\"AYARLI AYGIT YOK\"",
+                     "\"kasa-saglam\",0,\"printer\",1,\"mutfak\",true,false,MS,\"\"",
+                 }));
         QFile html(report + "/fleet.html");
         QVERIFY(html.open(QIODevice::ReadOnly));
         const QString page = QString::fromUtf8(html.readAll());
         QVERIFY(page.indexOf("kasa-eksik") > 0 && page.indexOf("kasa-eksik") < page.indexOf("kasa-saglam"));
         QVERIFY(page.contains("kayip YAZICISI BULUNAMADI"));
+        // A till's working printer is green, its missing one red, whatever the till's own state.
+        QVERIFY2(page.contains("<tr class=\"s2\"><td>kasa-eksik</td><td>HATA</td><td>Yazıcı</td><td>1</td>"),
+                 qPrintable(page));
+        QVERIFY(page.contains("<tr class=\"s0\"><td>kasa-eksik</td><td>TAMAM</td><td>Yazıcı</td><td>2</td>"));
+        QVERIFY(page.contains("<tr class=\"s1\"><td>kasa-bos</td><td>UYARI</td>"));
+        QVERIFY(page.contains("<td>vorkasta programı yok: " + noProgram + "</td>"));
+        QVERIFY(!page.contains("Errno"));
     }
 };
 
