@@ -136,7 +136,7 @@ int RunHeadless(int argc, char* argv[])
     }
 
     // The ping adapter beside the executable comes before the system's ping, as for the window.
-    PrependToPath(ProgramFolder() + QStringLiteral("/adapters"));
+    PrependToPath(AdapterFolder());
 
     CupsPrinting printing;
     PosixProcesses processes;
