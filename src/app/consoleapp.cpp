@@ -13,7 +13,7 @@ ConsoleApp::ConsoleApp()
 {
     InstallFontSubstitutions();
     // The ping adapter beside the executable comes before the system's ping.
-    PrependToPath(ProgramFolder() + QStringLiteral("/adapters"));
+    PrependToPath(AdapterFolder());
     m_window = std::make_unique<anamenu>(m_platform);
 }
 

@@ -332,7 +332,7 @@ int RunHeadless(int argc, char* argv[])
     }
 
     // The ping adapter beside the executable comes before the system's ping, as for the window.
-    PrependToPath(ProgramFolder() + QStringLiteral("/adapters"));
+    PrependToPath(AdapterFolder());
 
     // Each request to the print server ends well within the check's own time.
     const std::chrono::milliseconds timeout(options.timeoutSeconds * 1000LL);

@@ -14,10 +14,19 @@ QString ProgramFolder()
 {
     if (!overrideFolder().isEmpty())
         return overrideFolder();
+#ifdef VORKASTA_SETTINGS_FOLDER
+    return QStringLiteral(VORKASTA_SETTINGS_FOLDER);
+#else
     return QCoreApplication::applicationDirPath();
+#endif
 }
 
 void SetProgramFolder(const QString& folder)
 {
     overrideFolder() = folder;
+}
+
+QString AdapterFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/adapters");
 }

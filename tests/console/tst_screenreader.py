@@ -1,9 +1,12 @@
 """The console as a screen reader sees it: reached through AT-SPI on a private desktop, and
 answering while a network test runs.
 
-Usage: tst_screenreader.py PROGRAM_FOLDER
+Usage: tst_screenreader.py PROGRAM_FOLDER [SETTINGS_FOLDER]
 PROGRAM_FOLDER holds the vorkasta executable and adapters/ping (the build's src/ folder, or an
 installed folder). They are copied into a folder of this test's own, beside its settings file.
+With SETTINGS_FOLDER, the folder an installed package's program reads its settings from, the
+program runs where it is, and the test's settings file stands in that folder for the run; the one
+there before is put back afterwards.
 """
 
 import os
@@ -30,23 +33,37 @@ def check(condition, message):
     return condition
 
 
+# Slot 1: a printer and the loopback address 127.0.0.10 (ten characters, so its ping button
+# shows); slot 2 empty; slot 3 none.
+SETTINGS = b"[ayar]\r\nMUTFAK1=Kasa\r\nMUTFAKip1=127.0.0.10\r\nMUTFAK2=\r\nMUTFAK3=YOK\r\n"
+
+
 def stage_program(source, folder):
     shutil.copy2(os.path.join(source, "vorkasta"), folder)
     os.makedirs(os.path.join(folder, "adapters"))
     shutil.copy2(os.path.join(source, "adapters", "ping"), os.path.join(folder, "adapters"))
-    # Slot 1: a printer and the loopback address 127.0.0.10 (ten characters, so its ping button
-    # shows); slot 2 empty; slot 3 none.
     with open(os.path.join(folder, "vorkasta.dll"), "wb") as f:
-        f.write(b"[ayar]\r\nMUTFAK1=Kasa\r\nMUTFAKip1=127.0.0.10\r\nMUTFAK2=\r\nMUTFAK3=YOK\r\n")
+        f.write(SETTINGS)
     return os.path.join(folder, "vorkasta")
 
 
 def main():
     source = sys.argv[1]
+    settings_folder = sys.argv[2] if len(sys.argv) > 2 else None
     folder = tempfile.mkdtemp(prefix="vorkasta-screenreader-")
+    if settings_folder:
+        settings = os.path.join(settings_folder, "vorkasta.dll")
+        kept = settings + ".screenreader-kept"
     program = None
     try:
-        executable = stage_program(source, folder)
+        if settings_folder:
+            # Renamed aside in its folder, so it keeps its inode, mode, owner and group.
+            os.rename(settings, kept)
+            with open(settings, "wb") as f:
+                f.write(SETTINGS)
+            executable = os.path.join(source, "vorkasta")
+        else:
+            executable = stage_program(source, folder)
         with atspi.Session() as s:
             P = s.pyatspi
             env = s.environment(LC_ALL="C.UTF-8")
@@ -68,6 +85,8 @@ def main():
         if program is not None and program.poll() is None:
             program.kill()
             program.wait()
+        if settings_folder and os.path.exists(kept):
+            os.replace(kept, settings)
         shutil.rmtree(folder, ignore_errors=True)
     print("%s: %d failure(s)" % ("FAIL" if failures else "PASS", len(failures)))
     return 1 if failures else 0
