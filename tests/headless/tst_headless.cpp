@@ -721,6 +721,7 @@ private slots:
         healthy.set("MUTFAK1", "mutfak");
         missing.set("MUTFAK1", "kayip");
         missing.set("MUTFAK2", "mutfak");
+        missing.set("MUTFAK3", "=1+2"); // a spreadsheet would compute it
         QFile emptySettings(empty.settings());
         QVERIFY(emptySettings.open(QIODevice::WriteOnly));
         emptySettings.close();
@@ -769,6 +770,7 @@ private slots:
                      "host,till_status,kind,slot,target,ok,warning,ms,reason",
                      "\"kasa-eksik\",2,\"printer\",1,\"kayip\",false,false,MS,\"kayip YAZICISI BULUNAMADI\"",
                      "\"kasa-eksik\",2,\"printer\",2,\"mutfak\",true,false,MS,\"\"",
+                     "\"kasa-eksik\",2,\"printer\",3,\"'=1+2\",false,false,MS,\"'=1+2 YAZICISI BULUNAMADI\"",
                      "\"kasa-yok\",3,,,,,,,\"vorkasta programı yok: " + noProgram + "\"",
                      "\"kasa-bos\",1,,,,,,,\"AYARLI AYGIT YOK\"",
                      "\"kasa-saglam\",0,\"printer\",1,\"mutfak\",true,false,MS,\"\"",
