@@ -1,5 +1,6 @@
 #include "devices/printercheck.h"
 
+#include "devices/scanner.h"
 #include "devices/words.h"
 
 namespace printercheck {
@@ -115,7 +116,7 @@ devices::Verdict Followed(int slot, const QString& name, bool printed, const QSt
 
 PrintResult HandOff(Printing& printing, const QString& queue, const QString& receipt)
 {
-    return printing.printDocument(queue, receipt);
+    return printing.printDocument(queue, receipt, scanner::TestCode());
 }
 
 } // namespace printercheck

@@ -37,7 +37,8 @@ devices::Verdict NotSent(int slot, const QString& name, const QString& reason);
 devices::Verdict Followed(int slot, const QString& name, bool printed, const QString& reason);
 
 // The whole receipt on the named queue, whatever printer is current by then: opened, written
-// and handed to the queue. The job's id comes back.
+// and handed to the queue, ending with the scanner's test code as a barcode. The job's id comes
+// back.
 PrintResult HandOff(Printing& printing, const QString& queue, const QString& receipt);
 
 } // namespace printercheck

@@ -432,12 +432,12 @@ void CupsPrinting::setCurrentPrinter(const QString& name)
     m_current = name;
 }
 
-PrintResult CupsPrinting::printDocument(const QString& queue, const QString& text)
+PrintResult CupsPrinting::printDocument(const QString& queue, const QString& text, const QString& barcode)
 {
     // Opened and ended here, with nothing left open between: the document is this call's own,
     // whichever thread asks.
     Document doc;
-    PrintResult opened = openDocument(queue, text, doc);
+    PrintResult opened = openDocument(queue, text, barcode, doc);
     if (!opened)
         return opened;
     return finishDocument(std::move(doc));
@@ -451,7 +451,7 @@ PrintResult CupsPrinting::printText(const QString& text)
 PrintResult CupsPrinting::printTextOn(const QString& queue, const QString& text)
 {
     Document doc;
-    PrintResult opened = openDocument(queue, text, doc);
+    PrintResult opened = openDocument(queue, text, {}, doc);
     if (opened) {
         std::lock_guard lock(m_mutex);
         m_open.push_back(std::move(doc));
@@ -459,7 +459,8 @@ PrintResult CupsPrinting::printTextOn(const QString& queue, const QString& text)
     return opened;
 }
 
-PrintResult CupsPrinting::openDocument(const QString& queue, const QString& text, Document& doc)
+PrintResult CupsPrinting::openDocument(const QString& queue, const QString& text, const QString& barcode,
+                                       Document& doc)
 {
     if (!cups().error.isEmpty())
         return Result::failed(cups().error);
@@ -471,7 +472,7 @@ PrintResult CupsPrinting::openDocument(const QString& queue, const QString& text
     // A connection of its own per document: a test started during another one's wait prints
     // while the first document is still open on its connection.
     const auto opened = runBounded<Opened>(
-        [limit, printer, text] {
+        [limit, printer, text, barcode] {
             Opened o;
             o.connection = connectToServer(limit);
             Connection& c = *o.connection;
@@ -498,7 +499,7 @@ PrintResult CupsPrinting::openDocument(const QString& queue, const QString& text
             // Receipt printers take CR LF as their line end and CUPS renders it the same on
             // driver queues.
             const QString receipt = text + QStringLiteral("\r\n");
-            const QByteArray bytes = escpos::Receipt(receipt, encoding);
+            const QByteArray bytes = escpos::Receipt(receipt, encoding, barcode);
             const char* format = encoding == escpos::Encoding::Text ? CUPS_FORMAT_TEXT : CUPS_FORMAT_RAW;
             if (cups().cupsStartDocument(c.http, printer.constData(), o.job, "fis", format, 1) !=
                     HTTP_STATUS_CONTINUE ||

@@ -31,7 +31,7 @@ public:
     PrintResult printText(const QString& text) override;
     PrintResult printTextOn(const QString& queue, const QString& text) override;
     PrintResult endDocument() override;
-    PrintResult printDocument(const QString& queue, const QString& text) override;
+    PrintResult printDocument(const QString& queue, const QString& text, const QString& barcode) override;
     QueueState queueState(const QString& name) override;
     void askJob(const QString& printer, int job, bool withQueue, QObject* context,
                 std::function<void(const JobState&)> done) override;
@@ -49,7 +49,8 @@ private:
         int job = 0;
     };
 
-    PrintResult openDocument(const QString& queue, const QString& text, Document& doc);
+    PrintResult openDocument(const QString& queue, const QString& text, const QString& barcode,
+                             Document& doc);
     PrintResult finishDocument(Document doc);
 
     std::chrono::milliseconds m_limit;

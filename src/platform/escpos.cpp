@@ -52,10 +52,10 @@ std::optional<Encoding> EncodingNamed(const QString& option)
     return std::nullopt;
 }
 
-QByteArray Receipt(const QString& text, Encoding encoding)
+QByteArray Receipt(const QString& text, Encoding encoding, const QString& barcode)
 {
     if (encoding == Encoding::Text)
-        return text.toUtf8();
+        return (barcode.isEmpty() ? text : text + barcode + QStringLiteral("\r\n")).toUtf8();
     QByteArray out("\x1b@"); // ESC @: initialise, whatever an earlier job left set
     if (encoding == Encoding::Cp857) {
         out += QByteArray("\x1bt\x0d", 3);
@@ -69,6 +69,12 @@ QByteArray Receipt(const QString& text, Encoding encoding)
         }
     } else {
         out += text.toUtf8();
+    }
+    if (const std::optional<QByteArray> code = barcode.isEmpty() ? std::nullopt : Code128(barcode)) {
+        // At the start of a line, as the printer draws it only there.
+        if (!out.endsWith('\n'))
+            out += '\n';
+        out += *code;
     }
     // Feed the last line past the cutter, then a partial cut (GS V 1).
     out += QByteArray("\n\n\n\n\x1dV\x01", 7);

@@ -73,7 +73,8 @@ public:
 
     // Opens and ends one document on the named queue in one call, from any thread; the job id
     // comes back. Touches neither the current printer nor the documents left open.
-    virtual PrintResult printDocument(const QString& queue, const QString& text) = 0;
+    // A barcode, when given, ends the receipt (CODE128 on a receipt printer, its text elsewhere).
+    virtual PrintResult printDocument(const QString& queue, const QString& text, const QString& barcode) = 0;
 
     virtual QueueState queueState(const QString& name) = 0;
 

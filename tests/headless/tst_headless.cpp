@@ -157,6 +157,54 @@ private:
     quint16 m_port = 0;
 };
 
+// A receipt printer on loopback with a cash drawer: the kick (ESC p) arrives as a raw job on its
+// print port, and DLE EOT 1 on its status port reports the drawer sensor (pin 3) in bit 2. Its
+// drawer opens on the kick, or, for a drawer without a sensor, never seems to.
+class DrawerPrinter : public QObject
+{
+public:
+    enum Drawer
+    {
+        Opens,
+        NoSensor,
+        StatusSilent
+    };
+    explicit DrawerPrinter(Drawer drawer) : m_drawer(drawer)
+    {
+        m_print.listen(QHostAddress("127.0.0.7"));
+        connect(&m_print, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* c = m_print.nextPendingConnection())
+                connect(c, &QTcpSocket::readyRead, c, [this, c] {
+                    m_job += c->readAll();
+                    if (m_job.contains(QByteArray("\x1bp\x00\x19\xfa", 5)) && m_drawer == Opens)
+                        m_open = true;
+                });
+        });
+        m_status.listen(QHostAddress("127.0.0.7"));
+        connect(&m_status, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* c = m_status.nextPendingConnection())
+                connect(c, &QTcpSocket::readyRead, c, [this, c] {
+                    const QByteArray asked = c->readAll();
+                    for (qsizetype i = 0; i + 2 < asked.size(); i += 3)
+                        if (asked[i] == 0x10 && asked[i + 1] == 0x04 && m_drawer != StatusSilent) {
+                            const char status = char(0x12 | (m_open ? 0x04 : 0));
+                            c->write(&status, 1);
+                        }
+                });
+        });
+    }
+    bool listening() const { return m_print.isListening() && m_status.isListening(); }
+    quint16 printPort() const { return m_print.serverPort(); }
+    quint16 statusPort() const { return m_status.serverPort(); }
+    QByteArray job() const { return m_job; }
+
+private:
+    Drawer m_drawer;
+    QTcpServer m_print, m_status;
+    QByteArray m_job;
+    bool m_open = false;
+};
+
 // What Prometheus's own tool says of a metrics file: the text format, names and help texts.
 bool promtoolAccepts(const QString& file)
 {
@@ -787,6 +835,63 @@ private slots:
         QVERIFY(page.contains("<tr class=\"s1\"><td>kasa-bos</td><td>UYARI</td>"));
         QVERIFY(page.contains("<td>vorkasta programı yok: " + noProgram + "</td>"));
         QVERIFY(!page.contains("Errno"));
+    }
+
+    // The drawer's own sensor says whether it opened, where the printer answers status requests.
+    void drawerSensorSaysWhetherItOpened_data()
+    {
+        QTest::addColumn<int>("drawer");
+        QTest::addColumn<bool>("address");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("message"); // the reason's first line, or the detail when all is well
+        QTest::newRow("opens") << int(DrawerPrinter::Opens) << true << 0 << "çekmece sensörü değişti";
+        QTest::newRow("no sensor") << int(DrawerPrinter::NoSensor) << true << 1
+                                   << "ÇEKMECENİN AÇILDIĞI GÖRÜLMEDİ";
+        QTest::newRow("status port silent")
+            << int(DrawerPrinter::StatusSilent) << true << 1 << "ÇEKMECE DURUMU BİLİNMİYOR";
+        QTest::newRow("no address") << int(DrawerPrinter::Opens) << false << 0
+                                    << "çekmece sensörü okunmadı: yuvanın IP numarası yok";
+    }
+    void drawerSensorSaysWhetherItOpened()
+    {
+        QFETCH(int, drawer);
+        QFETCH(bool, address);
+        QFETCH(int, exit);
+        QFETCH(QString, message);
+        DrawerPrinter printer{DrawerPrinter::Drawer(drawer)};
+        QVERIFY(printer.listening());
+        static int queues = 0;
+        const QString queue = QStringLiteral("cekmece%1").arg(++queues);
+        QVERIFY(m_cups->addRawQueue(queue, printer.printPort(), "127.0.0.7"));
+        Till till;
+        till.set("MUTFAK3", queue);
+        if (address)
+            till.set("MUTFAKip3", "127.0.0.7");
+        const Outcome o = till.run({"--drawer", "3", "--json"}, environment(printer.statusPort()));
+        QCOMPARE(o.exit, exit);
+        const QJsonObject d = o.device("drawer", queue);
+        QCOMPARE(d["slot"].toInt(), 3);
+        if (exit == 0)
+            QCOMPARE(d["detail"].toString(), message);
+        else
+            QCOMPARE(d["reason"].toString().section('\n', 0, 0), message);
+        QCOMPARE(printer.job(), QByteArray("\x1bp\x00\x19\xfa", 5));
+        QVERIFY(m_cups->removeQueue(queue));
+    }
+
+    // --check --print ends the receipt with the scanner's test code as a CODE128 barcode.
+    void printedReceiptEndsWithTheTestBarcode()
+    {
+        Till till;
+        till.set("MUTFAK1", "mutfak");
+        const Outcome o = till.run({"--check", "--print", "--json", "--only", "printers"}, environment());
+        QCOMPARE(o.exit, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer.jobs.size(), 1, 30000);
+        // GS k 73, 12 bytes: "{B" and the code; its text below (GS H 2); then the feeds and the cut.
+        QVERIFY2(m_printer.jobs.first().endsWith(
+                     QByteArrayLiteral("\x1d\x48\x02\x1d\x66\x00\x1d\x6b\x49\x0c{BVK-0123.i/"
+                                       "\x1b\x61\x00\n\n\n\n\x1dV\x01")),
+                 m_printer.jobs.first().right(60).toHex(' ').constData());
     }
 };
 

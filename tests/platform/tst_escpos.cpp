@@ -68,6 +68,29 @@ private slots:
         QCOMPARE(escpos::Code128(QStringLiteral("VK-0123.ı/")), std::nullopt); // not in code set B
         QCOMPARE(escpos::Code128("a\tb"), std::nullopt);
     }
+
+    // The headless check's receipt ends with the scanner's test code: as a barcode on a receipt
+    // printer, at the start of a line, before the feeds and the cut; as a line of text elsewhere.
+    void receiptEndsWithTheBarcode()
+    {
+        QCOMPARE(escpos::Receipt("Fi\u015f\r\n", escpos::Encoding::Cp857, "VK-1"),
+                 QByteArrayLiteral(
+                     "\x1b@\x1bt\x0d"
+                     "Fi\x9f\r\n"
+                     "\x1b\x61\x01\x1d\x68\x50\x1d\x77\x02\x1d\x48\x02\x1d\x66\x00\x1d\x6b\x49\x06{BVK-1"
+                     "\x1b\x61\x00"
+                     "\n\n\n\n\x1dV\x01"));
+        // A text without its last line end gets one, so the barcode starts a line.
+        QVERIFY(escpos::Receipt("a", escpos::Encoding::Cp857, "VK-1")
+                    .startsWith("\x1b@\x1bt\x0d"
+                                "a\n\x1b\x61\x01"));
+        QCOMPARE(escpos::Receipt("Fi\u015f\r\n", escpos::Encoding::Text, "VK-1"),
+                 QByteArray("Fi\xc5\x9f\r\nVK-1\r\n"));
+        // Without a barcode, as before.
+        QCOMPARE(escpos::Receipt("a\r\n", escpos::Encoding::Cp857),
+                 QByteArrayLiteral("\x1b@\x1bt\x0d"
+                                   "a\r\n\n\n\n\n\x1dV\x01"));
+    }
 };
 
 QTEST_MAIN(tst_escpos)

@@ -175,10 +175,10 @@ bool CupsServer::run(const QString& tool, const QStringList& args)
     return true;
 }
 
-bool CupsServer::addRawQueue(const QString& name, quint16 port)
+bool CupsServer::addRawQueue(const QString& name, quint16 port, const QString& host)
 {
     return run("lpadmin",
-               {"-p", name, "-v", QStringLiteral("socket://127.0.0.1:%1").arg(port), "-m", "raw", "-E"});
+               {"-p", name, "-v", QStringLiteral("socket://%1:%2").arg(host).arg(port), "-m", "raw", "-E"});
 }
 
 bool CupsServer::addDriverQueue(const QString& name, quint16 port)

@@ -32,7 +32,7 @@ public:
     void use() const;
 
     // A raw queue whose bytes go unchanged to a listener on 127.0.0.1:port.
-    bool addRawQueue(const QString& name, quint16 port);
+    bool addRawQueue(const QString& name, quint16 port, const QString& host = QStringLiteral("127.0.0.1"));
     // A queue with a driver (CUPS's sample Epson 9-pin), on the same kind of device.
     bool addDriverQueue(const QString& name, quint16 port);
     bool setDefault(const QString& name);
