@@ -180,8 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray& after = edit.content;
     const Kind kind = kindOf(file);
     const qsizetype mark = kind == Kind::Utf16 ? 2 : kind == Kind::Utf8 ? 3 : 0;
-    check(kindOf(after) == kind && after.startsWith(file.left(mark)),
-          "a write changed the file's encoding");
+    check(kindOf(after) == kind && after.startsWith(file.left(mark)), "a write changed the file's encoding");
     if (kind == Kind::Utf16)
         check((after.size() - file.size()) % 2 == 0 && (file.size() % 2 == 0 || after.back() == file.back()),
               "a write lost the UTF-16 file's last odd byte");

@@ -17,6 +17,17 @@ std::optional<Area> areaNamed(const QString& name)
     return std::nullopt;
 }
 
+// An argument as the one-line message shows it: a line break or another control character in it
+// (anything can be passed) would split the line that monitoring reads.
+QString shown(QString arg)
+{
+    for (QChar& c : arg)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            c = QLatin1Char('?');
+    return arg;
+}
+
 Options failed(const QString& why)
 {
     Options o;
@@ -69,7 +80,7 @@ Options ParseOptions(const QStringList& arguments)
         const bool needsValue = arg == QLatin1String("--drawer") || arg == QLatin1String("--only") ||
                                 arg == QLatin1String("--prometheus") || arg == QLatin1String("--timeout");
         if (hasValue && !needsValue)
-            return failed(arg + QStringLiteral(" değer almaz"));
+            return failed(shown(arg) + QStringLiteral(" değer almaz"));
 
         if (arg == QLatin1String("--check")) {
             check = true;
@@ -89,7 +100,8 @@ Options ParseOptions(const QStringList& arguments)
             bool ok = false;
             o.drawerSlot = value.toInt(&ok);
             if (!ok || o.drawerSlot < 1 || o.drawerSlot > 10)
-                return failed(QStringLiteral("--drawer: yuva numarası 1 ile 10 arasında olmalı: ") + value);
+                return failed(QStringLiteral("--drawer: yuva numarası 1 ile 10 arasında olmalı: ") +
+                              shown(value));
             drawer = true;
         } else if (arg == QLatin1String("--only")) {
             if (!takeValue())
@@ -101,7 +113,7 @@ Options ParseOptions(const QStringList& arguments)
                 if (!area)
                     return failed(QStringLiteral("--only: bilinmeyen alan: \"%1\" "
                                                  "(printers, network, display, monitors)")
-                                      .arg(name));
+                                      .arg(shown(name)));
                 o.areas.insert(*area);
             }
             onlyGiven = true;
@@ -116,10 +128,10 @@ Options ParseOptions(const QStringList& arguments)
             o.timeoutSeconds = value.toInt(&ok);
             if (!ok || o.timeoutSeconds < 1 || o.timeoutSeconds > 3600)
                 return failed(QStringLiteral("--timeout: 1 ile 3600 arasında bir saniye sayısı olmalı: ") +
-                              value);
+                              shown(value));
             timeoutGiven = true;
         } else {
-            return failed(QStringLiteral("bilinmeyen seçenek: ") + arg + QStringLiteral(" (--help)"));
+            return failed(QStringLiteral("bilinmeyen seçenek: ") + shown(arg) + QStringLiteral(" (--help)"));
         }
     }
 

@@ -44,6 +44,10 @@ private slots:
         QTest::newRow("no mode") << QStringList{"--json"} << 0 << "--check";
         QTest::newRow("timeout text") << QStringList{"--check", "--timeout", "5s"} << 0 << "--timeout";
         QTest::newRow("value on flag") << QStringList{"--check=1"} << 0 << "değer almaz";
+        // Whatever an argument holds, the reason stays one line (found by the options fuzzer).
+        QTest::newRow("line break in an option") << QStringList{"--che\nck"} << 0 << "--che?ck";
+        QTest::newRow("line break in a value")
+            << QStringList{"--check", "--only", "printers\r\n"} << 0 << "printers??";
     }
     void options()
     {
