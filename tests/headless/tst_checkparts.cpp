@@ -47,7 +47,7 @@ private slots:
         // Whatever an argument holds, the reason stays one line (found by the options fuzzer).
         QTest::newRow("line break in an option") << QStringList{"--che\nck"} << 0 << "--che?ck";
         QTest::newRow("line break in a value")
-            << QStringList{"--check", "--only", "printers\r\n"} << 0 << "printers??";
+            << QStringList{"--check", "--only", "printers,x\ny"} << 0 << "\"x?y\"";
     }
     void options()
     {
