@@ -1,6 +1,5 @@
 #include "app/consoleapp.h"
 #include "app/headless.h"
-#include "console/anamenu.h"
 
 #include <QApplication>
 #include <QString>
@@ -27,6 +26,6 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     ConsoleApp console;
-    console.window().show();
+    console.show();
     return app.exec();
 }

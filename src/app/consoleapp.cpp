@@ -18,3 +18,8 @@ ConsoleApp::ConsoleApp()
 }
 
 ConsoleApp::~ConsoleApp() = default;
+
+void ConsoleApp::show()
+{
+    m_window->show();
+}

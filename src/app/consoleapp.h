@@ -22,6 +22,8 @@ public:
     ConsoleApp& operator=(const ConsoleApp&) = delete;
 
     anamenu& window() { return *m_window; }
+    // Shows the main window, as at the start.
+    void show();
 
 private:
     QtToolkit m_toolkit;
