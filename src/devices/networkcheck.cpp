@@ -8,11 +8,7 @@ namespace {
 
 devices::Verdict address(int slot, const QString& target)
 {
-    devices::Verdict v;
-    v.kind = QStringLiteral("network");
-    v.slot = slot;
-    v.target = target;
-    return v;
+    return devices::Verdict::Of(QStringLiteral("network"), slot, target);
 }
 
 } // namespace

@@ -23,11 +23,7 @@ QString stateWord(int state)
 
 devices::Verdict printer(int slot, const QString& name)
 {
-    devices::Verdict v;
-    v.kind = QStringLiteral("printer");
-    v.slot = slot;
-    v.target = name;
-    return v;
+    return devices::Verdict::Of(QStringLiteral("printer"), slot, name);
 }
 
 } // namespace

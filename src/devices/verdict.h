@@ -27,6 +27,16 @@ struct Verdict
     QString message;
     QString detail; // what was seen (state, device, bounds), for people
 
+    // A device not yet judged: failed until a rule says otherwise.
+    static Verdict Of(QString kind, std::optional<int> slot, QString target)
+    {
+        Verdict v;
+        v.kind = std::move(kind);
+        v.slot = slot;
+        v.target = std::move(target);
+        return v;
+    }
+
     bool ok() const { return state != State::Failed; }
     bool warning() const { return state == State::Warning; }
     QString headline() const { return message.section(QLatin1Char('\n'), 0, 0); }

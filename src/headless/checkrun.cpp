@@ -34,15 +34,6 @@ QString lastLine(const QByteArray& output)
     return lines.isEmpty() ? QString() : QString::fromLocal8Bit(lines.last().trimmed());
 }
 
-Verdict pendingAs(const QString& kind, std::optional<int> slot, const QString& target)
-{
-    Verdict v;
-    v.kind = kind;
-    v.slot = slot;
-    v.target = target;
-    return v;
-}
-
 // How long a cancel may wait for the print server on the way out.
 constexpr std::chrono::seconds cancelWait{2};
 
@@ -143,7 +134,7 @@ void CheckRun::startPrinters(const DeviceSettings& settings)
         const QString name = settings.printer[n - 1];
         if (name.isEmpty() || name == keys::NoPrinter)
             continue;
-        const int index = add(pendingAs(QStringLiteral("printer"), n, name), true);
+        const int index = add(Verdict::Of(QStringLiteral("printer"), n, name), true);
         Printing* printing = m_services.printing;
         const bool print = m_plan.print;
         const QString receipt = m_plan.receipt;
@@ -215,7 +206,7 @@ void CheckRun::startNetwork(const DeviceSettings& settings)
             add(networkcheck::Invalid(n, address), false);
             continue;
         }
-        startPing(add(pendingAs(QStringLiteral("network"), n, address), true), n, address);
+        startPing(add(Verdict::Of(QStringLiteral("network"), n, address), true), n, address);
     }
 }
 
@@ -226,7 +217,7 @@ void CheckRun::startDisplay(const DeviceSettings& settings)
         return;
     const std::optional<int> number = StoredPortNumber(settings.port);
     const QString target = number ? QStringLiteral("COM%1").arg(*number) : settings.port;
-    const int index = add(pendingAs(QStringLiteral("display"), std::nullopt, target), true);
+    const int index = add(Verdict::Of(QStringLiteral("display"), std::nullopt, target), true);
     SerialPorts* serial = m_services.serial;
     const QString port = settings.port;
     const QString speed = settings.speed;
