@@ -1,7 +1,8 @@
 // Command output through the runner: 10 MB through ReadOutput alone, against a minimal Qt reader
 // that pays what the runner's contract asks (a turn of the event loop per read of at most 256
 // bytes), with `cat` of the same bytes to /dev/null for information; and 1 MB through the main
-// window's output box, against `cat`.
+// window's output box, against a minimal Qt program that appends the same chunks to the same kind
+// of box (`cat` for information).
 #include "abrun.h"
 #include "commandtime.h"
 #include "console/anamenu.h"
@@ -16,8 +17,10 @@
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,7 +45,9 @@ QString writeOutput(const QTemporaryDir& dir, const char* name, qsizetype bytes)
 
 // The same command through the same interpreter onto a pipe, read 256 bytes at a time, each read
 // woken by a QSocketNotifier in an event loop: the least any Qt program pays for the contract.
-qsizetype readThroughNotifier(const QString& command)
+// `chunk`, when given, gets every piece as it is read.
+qsizetype readThroughNotifier(const QString& command,
+                              const std::function<void(const char*, qsizetype)>& chunk = {})
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -66,9 +71,11 @@ qsizetype readThroughNotifier(const QString& command)
         char buffer[256];
         QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
             const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            if (n > 0)
+            if (n > 0) {
                 total += n;
-            else if (n == 0 || errno != EAGAIN)
+                if (chunk)
+                    chunk(buffer, n);
+            } else if (n == 0 || errno != EAGAIN)
                 loop.quit();
         });
         loop.exec();
@@ -139,11 +146,37 @@ int main(int argc, char* argv[])
                          window.gelencevap->document()->characterCount());
         return ms;
     };
+    // The reference: a minimal Qt program that reads the same command through the same notifier,
+    // 256 bytes a turn, and appends each chunk to a text box of the same kind.
+    QPlainTextEdit box;
+    box.setLineWrapMode(QPlainTextEdit::NoWrap);
+    box.resize(window.gelencevap->size());
+    box.show();
+    const auto minimalQt = [&] {
+        box.setPlainText(QString());
+        return bench::millisecondsOf([&] {
+            readThroughNotifier(QStringLiteral("cat ") + small, [&](const char* bytes, qsizetype n) {
+                QTextCursor end(box.document());
+                end.movePosition(QTextCursor::End);
+                end.insertText(QString::fromUtf8(bytes, n));
+            });
+        });
+    };
+    std::vector<double> boxTimes, catSmallTimes;
     met &= bench::compare(
-        "Runner, 1 MB into the output box", "ms", throughWindow,
+        "Runner, 1 MB into the output box, against a minimal Qt program appending the same chunks", "ms",
+        throughWindow,
         [&] {
-            return bench::millisecondsOfCommand({"cat", small.toStdString()});
+            boxTimes.push_back(minimalQt());
+            catSmallTimes.push_back(bench::millisecondsOfCommand({"cat", small.toStdString()}));
+            return boxTimes.back();
         },
-        {10.0, 0, 0}, 5);
+        {1.2, 0, 0}, 5);
+    const double b = bench::median({boxTimes.begin() + 1, boxTimes.end()});
+    const double cs = bench::median({catSmallTimes.begin() + 1, catSmallTimes.end()});
+    std::printf(
+        "| Runner, 1 MB into the output box: the minimal Qt program against `cat` alone (information) | "
+        "%.3f ms | %.3f ms | %.2fx | %+.3f ms | none | - |\n",
+        b, cs, b / cs, b - cs);
     return met ? 0 : 1;
 }
