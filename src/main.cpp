@@ -1,5 +1,6 @@
 #include "app/consoleapp.h"
 #include "app/headless.h"
+#include "app/summaryapp.h"
 #include "console/anamenu.h"
 
 #include <QApplication>
@@ -9,7 +10,8 @@
 
 int main(int argc, char* argv[])
 {
-    if (WantsHeadless(argc, argv))
+    const bool summary = WantsSummary(argc, argv);
+    if (!summary && WantsHeadless(argc, argv))
         return RunHeadless(argc, argv);
     // Qt ends the process with an abort when no window system answers (over SSH, say): one line
     // that says so instead, and the monitoring code for "could not run". With a Wayland session
@@ -26,6 +28,8 @@ int main(int argc, char* argv[])
         return 3;
     }
     QApplication app(argc, argv);
+    if (summary)
+        return RunSummary(app);
     ConsoleApp console;
     console.window().show();
     return app.exec();
