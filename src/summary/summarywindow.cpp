@@ -86,6 +86,7 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(true);
+    m_table->setTabKeyNavigation(false); // Tab goes on to the buttons; the arrows move in the table
     m_table->setIconSize(QSize(16, 16));
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -450,7 +450,7 @@ private slots:
         for (const QChar c : typed)
             typeKey(w->scanInput(), QString(c), ms += gapMs);
         typeKey(w->scanInput(), QStringLiteral("\r"), ms += gapMs, Qt::Key_Return);
-        QVERIFY(read.wait(5000));
+        QVERIFY(!read.isEmpty() || read.wait(5000)); // Enter ends the reading there and then
         const devices::Verdict v = w->model().verdict(scannerRow);
         QCOMPARE(v.kind, QStringLiteral("scanner"));
         QCOMPARE(int(v.state), state);
