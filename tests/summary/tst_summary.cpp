@@ -4,6 +4,7 @@
 #include "base/programfolder.h"
 #include "devices/samples.h"
 #include "devices/scanner.h"
+#include "headless/checkoptions.h"
 #include "headless/history.h"
 #include "platform/cupsprinting.h"
 #include "platform/gui/qtscreens.h"
@@ -15,6 +16,7 @@
 #include "support/cupsharness.h"
 #include "support/ptypair.h"
 #include "support/settingsfolder.h"
+#include "support/xserver.h"
 #include "widgets/wrapbutton.h"
 
 #include <QApplication>
@@ -413,6 +415,55 @@ private slots:
         }
         QVERIFY(w->shutDown(30000));
         QCOMPARE(historyLines(historyPath()).size(), 1); // the cut-short run is not history
+    }
+
+    // The program as the menu entry starts it, on a real X server: Escape ends the process at
+    // once while the print server is frozen and the window's first check still waits on it.
+    void programEndsWhileThePrintServerHangs()
+    {
+        XServer x;
+        QVERIFY2(x.running(), qPrintable(x.error()));
+        QVERIFY(x.startWindowManager());
+        QTemporaryDir till;
+        const QString exe = till.filePath(QStringLiteral("vorkasta"));
+        QVERIFY(QFile::copy(QStringLiteral(VORKASTA_EXE), exe));
+        QVERIFY(QFile::link(QStringLiteral(PING_ADAPTER_DIR), till.filePath(QStringLiteral("adapters"))));
+        QVERIFY(QFile::copy(m_folder->file(), ayarmodul::SettingsPathIn(till.path())));
+        QProcessEnvironment env = x.environment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("CUPS_SERVER"), m_cups->socketPath());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), m_state->path());
+        PausedServer frozen(*m_cups, std::chrono::seconds(60));
+        QProcess window;
+        window.setProcessEnvironment(env);
+        window.start(exe, {QStringLiteral("--summary")});
+        QVERIFY(window.waitForStarted(10000));
+        QByteArray id;
+        QVERIFY(x.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--name"), QStringLiteral("^Donanım Durumu$")},
+                      &id));
+        id = id.trimmed().split('\n').first();
+        QVERIFY(!id.isEmpty());
+        QTest::qWait(1500); // the pings end; the printers' queues wait on the frozen server
+        QCOMPARE(window.state(), QProcess::Running);
+        QVERIFY(x.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(id)}));
+        QVERIFY(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}));
+        // Well before the server wakes: nothing waited for it.
+        QVERIFY(window.waitForFinished(15000));
+        QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(window.exitCode(), 0);
+        QVERIFY(historyLines(historyPath()).isEmpty()); // a check cut short is not history
+    }
+
+    void summaryOption()
+    {
+        using headless::Mode;
+        QCOMPARE(headless::ParseOptions({QStringLiteral("--summary")}).mode, Mode::Summary);
+        QCOMPARE(headless::ParseOptions({QStringLiteral("--summary"), QStringLiteral("--json")}).error,
+                 QStringLiteral("--summary başka seçenekle kullanılmaz"));
+        QVERIFY(headless::UsageText().contains(QStringLiteral("--summary")));
     }
 
     // The test barcode read from key events with their times, against a layout given by name.
