@@ -299,6 +299,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return m_printer->jobs.size() == 1; }, 10000));
         QVERIFY2(m_printer->jobs[0].contains("Durumu\r\n") && m_printer->jobs[0].contains("mutfak"),
                  m_printer->jobs[0].constData());
+        // Through the receipt's path: the raw queue gets the Turkish letters in code page 857.
+        QVERIFY(m_printer->jobs[0].contains("Donan\x8Dm Durumu\r\n"));
         QVERIFY(w->statusText().contains(QStringLiteral("rapor yazdırıldı: mutfak")));
     }
 
@@ -352,6 +354,13 @@ private slots:
         QCOMPARE(check(env, &err), 2);
         QCOMPARE(err.count("geçmiş yazılamadı"), 1);
         QCOMPARE(err.count('\n'), 1);
+        // The window says it in its status line and shows its rows all the same.
+        SummaryWindow::Setup blocked = setup();
+        blocked.historyPath = blocker.fileName() + QStringLiteral("/vorkasta/history.jsonl");
+        auto unkept = opened(blocked);
+        QVERIFY2(unkept->statusText().contains(QStringLiteral("geçmiş yazılamadı: ")),
+                 qPrintable(unkept->statusText()));
+        QCOMPARE(unkept->model().rowCount(), 7);
     }
 
     // Runs that end together each leave their whole line; the oldest go beyond the limit.
