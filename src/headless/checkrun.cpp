@@ -124,9 +124,12 @@ void CheckRun::start(const DeviceSettings& settings)
         if (m_done[i])
             known << int(i);
     // Told after the caller's own code has run, as every later verdict is.
+    // A verdict queued meanwhile may come first, but finished() waits for these.
+    m_toldKnown = false;
     QTimer::singleShot(0, this, [this, known] {
         for (int i : known)
             emit deviceDone(i, m_results[i]);
+        m_toldKnown = true;
         if (m_pending <= 0)
             endRun();
     });
@@ -139,7 +142,7 @@ void CheckRun::start(const DeviceSettings& settings)
 
 void CheckRun::endRun()
 {
-    if (m_finished)
+    if (m_finished || !m_toldKnown)
         return;
     m_finished = true;
     emit finished();

@@ -128,6 +128,7 @@ private:
     QPointer<devices::DrawerTest> m_drawer;
     QEventLoop* m_loop = nullptr;
     bool m_finished = false;
+    bool m_toldKnown = true; // start() tells the verdicts known at once before finished()
     std::chrono::steady_clock::time_point m_deadline;
 };
 

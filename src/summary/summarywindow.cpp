@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -400,9 +401,11 @@ bool SummaryWindow::shutDown(int waitMs)
         m_run->abort(QStringLiteral("pencere kapatıldı"));
         m_ended.push_back(std::move(m_run));
     }
-    bool idle = m_printPool->waitForDone(waitMs);
+    // One budget for all: each wait takes only what the ones before it left.
+    const QDeadlineTimer deadline(waitMs);
+    bool idle = m_printPool->waitForDone(int(deadline.remainingTime()));
     for (auto& run : m_ended)
-        idle = run->workersIdleWithin(waitMs) && idle;
+        idle = run->workersIdleWithin(int(deadline.remainingTime())) && idle;
     return idle;
 }
 
