@@ -35,6 +35,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <thread>
 
 using devices::State;
@@ -210,9 +212,22 @@ private slots:
                                       !button(*w, QStringLiteral("FİŞLE TEST ET"))->isEnabled() &&
                                       button(*w, QStringLiteral("KAPAT"))->isEnabled();
         });
+        // What the window shows while its event loop runs: some rows while others still wait
+        // (a ping takes a second), not all of them at the end.
+        QSet<int> shownWhileRunning;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            if (w->running())
+                shownWhileRunning << w->model().rowCount() - 1;
+        });
+        sampler.start(20);
         w->show();
         QSignalSpy done(w.get(), &SummaryWindow::runFinished);
         QVERIFY(done.wait(60000));
+        sampler.stop();
+        QVERIFY2(std::any_of(shownWhileRunning.begin(), shownWhileRunning.end(),
+                             [](int n) { return n > 0 && n < 6; }),
+                 qPrintable(QString::number(shownWhileRunning.size())));
 
         QCOMPARE(rowsOf(w->model()), QStringLiteral("Yazıcı 1|mutfak|TAMAM\n"
                                                     "Yazıcı 2|kayip|HATA\n"
