@@ -1,5 +1,6 @@
 #include "app/consoleapp.h"
 #include "app/headless.h"
+#include "app/summaryapp.h"
 
 #include <QApplication>
 #include <QString>
@@ -8,7 +9,8 @@
 
 int main(int argc, char* argv[])
 {
-    if (WantsHeadless(argc, argv))
+    const bool summary = WantsSummary(argc, argv);
+    if (!summary && WantsHeadless(argc, argv))
         return RunHeadless(argc, argv);
     // Qt ends the process with an abort when no window system answers (over SSH, say): one line
     // that says so instead, and the monitoring code for "could not run". With a Wayland session
@@ -25,6 +27,8 @@ int main(int argc, char* argv[])
         return 3;
     }
     QApplication app(argc, argv);
+    if (summary)
+        return RunSummary(app);
     ConsoleApp console;
     console.show();
     return app.exec();

@@ -5,6 +5,7 @@
 #include "headless/checkoptions.h"
 #include "headless/checkrun.h"
 #include "headless/comportlist.h"
+#include "headless/history.h"
 #include "headless/report.h"
 #include "platform/cupsprinting.h"
 #include "platform/gui/qtscreens.h"
@@ -281,6 +282,16 @@ bool WantsHeadless(int argc, char* argv[])
     return headless::WantsHeadless(argumentsOf(argc, argv));
 }
 
+bool WantsSummary(int argc, char* argv[])
+{
+    // Qt's own window options (one '-') may come with it, as with the console's window.
+    QStringList ours;
+    for (const QString& a : argumentsOf(argc, argv))
+        if (a.startsWith(QLatin1String("--")) || a == QLatin1String("-h"))
+            ours << a;
+    return headless::ParseOptions(ours).mode == headless::Mode::Summary;
+}
+
 int RunHeadless(int argc, char* argv[])
 {
     const QStringList arguments = argumentsOf(argc, argv);
@@ -376,6 +387,10 @@ int RunHeadless(int argc, char* argv[])
 
     // The file first: when it cannot be written, the output's first line says so.
     keepMetrics(options.prometheusFile, report);
+    // The history is for people looking back; a check never fails for it.
+    if (options.mode == headless::Mode::Check)
+        if (const auto failed = history::Append(headless::FormatJson(report).toUtf8()))
+            write(stderr, QStringLiteral("vorkasta: geçmiş yazılamadı: ") + *failed + QLatin1Char('\n'));
     const int status = report.status();
     write(stdout, options.json ? headless::FormatJson(report) : headless::FormatTable(report));
     if (options.json && !report.problem.isEmpty())

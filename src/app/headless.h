@@ -13,3 +13,6 @@ bool WantsHeadless(int argc, char* argv[]);
 // Runs that mode to its end; the exit status follows the monitoring-plugin convention:
 // 0 all OK, 1 a warning, 2 a failure, 3 the check itself could not run.
 int RunHeadless(int argc, char* argv[]);
+
+// True when the command line asks for the "Donanım Durumu" window (--summary alone).
+bool WantsSummary(int argc, char* argv[]);

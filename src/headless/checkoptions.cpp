@@ -56,7 +56,7 @@ bool WantsHeadless(const QStringList& arguments)
 Options ParseOptions(const QStringList& arguments)
 {
     Options o;
-    bool check = false, ports = false, version = false, help = false, drawer = false;
+    bool check = false, ports = false, version = false, help = false, drawer = false, summary = false;
     bool onlyGiven = false, timeoutGiven = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString arg = arguments[i];
@@ -88,6 +88,8 @@ Options ParseOptions(const QStringList& arguments)
             o.print = true;
         } else if (arg == QLatin1String("--json")) {
             o.json = true;
+        } else if (arg == QLatin1String("--summary")) {
+            summary = true;
         } else if (arg == QLatin1String("--ports")) {
             ports = true;
         } else if (arg == QLatin1String("--version")) {
@@ -136,6 +138,13 @@ Options ParseOptions(const QStringList& arguments)
     }
 
     const int modes = int(check) + int(drawer) + int(ports);
+    if (summary && !help && !version) {
+        // The window checks everything itself and shows the result: nothing to choose.
+        if (arguments.size() > 1)
+            return failed(QStringLiteral("--summary başka seçenekle kullanılmaz"));
+        o.mode = Mode::Summary;
+        return o;
+    }
     if (help) {
         o.mode = Mode::Help;
         return o;
@@ -167,6 +176,7 @@ QString UsageText()
         "  --check --print      ayrıca her yazıcıya örnek fiş basar, müşteri ekranına iki satır yazar\n"
         "  --drawer N           N. yuvanın fiş yazıcısına bağlı para çekmecesini açar\n"
         "  --ports              görülen COM portlarını listeler (teraziport için)\n"
+        "  --summary            Donanım Durumu penceresini açar: her aygıt bir bakışta\n"
         "  --json               sonucu tek bir JSON belgesi olarak yazar\n"
         "  --only ALANLAR       yalnız bu alanlar: printers,network,display,monitors\n"
         "  --prometheus DOSYA   sonucu node-exporter metin dosyası olarak da yazar\n"

@@ -23,7 +23,8 @@ enum class Mode
     Drawer,
     Ports,
     Version,
-    Help
+    Help,
+    Summary // the "Donanım Durumu" window
 };
 
 // Every area: what --check looks at without --only.

@@ -102,6 +102,45 @@ int CheckRun::add(const Verdict& verdict, bool pending)
 
 QList<Verdict> CheckRun::run(const DeviceSettings& settings)
 {
+    startAreas(settings);
+    waitForAll();
+    return m_results;
+}
+
+void CheckRun::start(const DeviceSettings& settings)
+{
+    startAreas(settings);
+    QList<int> known;
+    for (qsizetype i = 0; i < m_results.size(); ++i)
+        if (m_done[i])
+            known << int(i);
+    // Told after the caller's own code has run, as every later verdict is.
+    // A verdict queued meanwhile may come first, but finished() waits for these.
+    m_toldKnown = false;
+    QTimer::singleShot(0, this, [this, known] {
+        for (int i : known)
+            emit deviceDone(i, m_results[i]);
+        m_toldKnown = true;
+        if (m_pending <= 0)
+            endRun();
+    });
+    if (m_pending > 0)
+        QTimer::singleShot(remaining(), this, [this] {
+            if (!m_finished)
+                giveUp(QStringLiteral("zaman aşımı: %1 sn içinde bitmedi").arg(m_plan.timeoutMs / 1000));
+        });
+}
+
+void CheckRun::endRun()
+{
+    if (m_finished || !m_toldKnown)
+        return;
+    m_finished = true;
+    emit finished();
+}
+
+void CheckRun::startAreas(const DeviceSettings& settings)
+{
     m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_plan.timeoutMs);
     if (m_plan.areas.contains(Area::Printers))
         startPrinters(settings);
@@ -111,8 +150,6 @@ QList<Verdict> CheckRun::run(const DeviceSettings& settings)
         startDisplay(settings);
     if (m_plan.areas.contains(Area::Monitors))
         startMonitors();
-    waitForAll();
-    return m_results;
 }
 
 void CheckRun::waitForAll()
@@ -255,8 +292,12 @@ void CheckRun::complete(int index, const Verdict& verdict)
         return; // came after the time was up
     m_results[index] = verdict;
     m_done[index] = true;
-    if (--m_pending == 0 && m_loop)
-        m_loop->quit();
+    emit deviceDone(index, verdict);
+    if (--m_pending == 0) {
+        if (m_loop)
+            m_loop->quit();
+        endRun();
+    }
 }
 
 void CheckRun::startPing(int index, int slot, const QString& address)
@@ -387,10 +428,12 @@ void CheckRun::giveUp(const QString& why)
         v.state = devices::State::Failed;
         v.message = words::WithCause(first, why);
         m_done[i] = true;
+        emit deviceDone(int(i), v);
     }
     m_pending = 0;
     if (m_loop)
         m_loop->quit();
+    endRun();
 }
 
 void CheckRun::abort(const QString& why)

@@ -73,6 +73,16 @@ public:
     // printers by slot, addresses by slot, the display, the monitors.
     QList<devices::Verdict> run(const DeviceSettings& settings);
 
+    // The same checks without waiting: deviceDone() for each verdict as it is known (those known
+    // at once included, after start() returns), then finished() once, also when the time is up.
+    void start(const DeviceSettings& settings);
+    // The results so far, in run()'s order; a check still going has its pending entry.
+    QList<devices::Verdict> results() const { return m_results; }
+    bool finishedRun() const { return m_finished; }
+
+    // False while a worker is still blocked after waiting up to ms for it.
+    bool workersIdleWithin(int ms) { return m_pool.waitForDone(ms); }
+
     // Opens the drawer of the slot's printer and follows the kick to its end.
     devices::Verdict openDrawer(int slot, const DeviceSettings& settings);
 
@@ -82,6 +92,10 @@ public:
     // False while a worker is still blocked in a call that the time limit cut short.
     bool workersIdle();
 
+signals:
+    void deviceDone(int index, const devices::Verdict& verdict);
+    void finished();
+
 private:
     struct Ping;
     int add(const devices::Verdict& verdict, bool pending);
@@ -89,7 +103,9 @@ private:
     void startNetwork(const DeviceSettings& settings);
     void startDisplay(const DeviceSettings& settings);
     void startMonitors();
+    void startAreas(const DeviceSettings& settings);
     void waitForAll();
+    void endRun();
     void complete(int index, const devices::Verdict& verdict);
     void followJob(int index, const devices::Verdict& handedOff, int job);
     void startPing(int index, int slot, const QString& address);
@@ -111,6 +127,8 @@ private:
     std::vector<QPointer<PrintFollower>> m_followers;
     QPointer<devices::DrawerTest> m_drawer;
     QEventLoop* m_loop = nullptr;
+    bool m_finished = false;
+    bool m_toldKnown = true; // start() tells the verdicts known at once before finished()
     std::chrono::steady_clock::time_point m_deadline;
 };
 

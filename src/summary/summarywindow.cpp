@@ -1,0 +1,412 @@
+#include "summary/summarywindow.h"
+
+#include "devices/printercheck.h"
+#include "devices/scanner.h"
+#include "headless/history.h"
+#include "summary/scaninput.h"
+#include "summary/stripdelegate.h"
+#include "summary/summarymodel.h"
+#include "widgets/fonts.h"
+#include "widgets/palette.h"
+#include "widgets/wrapbutton.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QSysInfo>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace summary {
+
+namespace {
+
+QString shownTime(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+struct Counts
+{
+    int ok = 0, warning = 0, failed = 0;
+};
+
+Counts countsOf(const QList<devices::Verdict>& verdicts)
+{
+    Counts c;
+    for (const devices::Verdict& v : verdicts) {
+        c.ok += v.state == devices::State::Ok;
+        c.warning += v.state == devices::State::Warning;
+        c.failed += v.state == devices::State::Failed;
+    }
+    return c;
+}
+
+QString countsText(const Counts& c)
+{
+    return QStringLiteral("%1 sorunsuz, %2 uyarı, %3 hatalı").arg(c.ok).arg(c.warning).arg(c.failed);
+}
+
+} // namespace
+
+SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
+    : QMainWindow(parent), m_setup(std::move(setup)), m_printPool(new QThreadPool)
+{
+    setWindowTitle(QStringLiteral("Donanım Durumu"));
+    setFont(LayoutFont(QStringLiteral("Arial"), 10));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(8, 8, 8, 4);
+
+    auto* heading = new QLabel(QStringLiteral("DONANIM DURUMU"), central);
+    heading->setFont(LayoutFont(QStringLiteral("Tahoma"), 16, true));
+    heading->setAutoFillBackground(true);
+    QPalette headingColours = heading->palette();
+    headingColours.setColor(QPalette::Window, Qt::black);
+    headingColours.setColor(QPalette::WindowText, palette::LightGrey);
+    heading->setPalette(headingColours);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setMinimumHeight(36);
+    layout->addWidget(heading);
+
+    m_model = new SummaryModel(this);
+    m_table = new QTableView(central);
+    m_table->setModel(m_model);
+    m_table->setAccessibleName(QStringLiteral("Aygıtlar"));
+    m_table->setItemDelegateForColumn(DaysColumn, new StripDelegate(m_table));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(true);
+    m_table->setTabKeyNavigation(false); // Tab goes on to the buttons; the arrows move in the table
+    m_table->setIconSize(QSize(16, 16));
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setFont(LayoutFont(QStringLiteral("Arial"), 10, true));
+    const int widths[ColumnCount] = {130, 150, 150,
+                                     70,  0,   8 + DaysShown * (StripDelegate::Square + StripDelegate::Gap)};
+    for (int c = 0; c < ColumnCount; ++c)
+        if (widths[c] > 0)
+            header->resizeSection(c, widths[c]);
+    header->setSectionResizeMode(ReasonColumn, QHeaderView::Stretch);
+    layout->addWidget(m_table, 1);
+
+    m_progress = new QProgressBar(central);
+    m_progress->setFormat(QStringLiteral("%v / %m aygıt"));
+    m_progress->setAccessibleName(QStringLiteral("Denetlenen aygıtlar"));
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    layout->addWidget(m_progress);
+
+    m_scanRow = new QWidget(central);
+    auto* scanLayout = new QHBoxLayout(m_scanRow);
+    scanLayout->setContentsMargins(0, 0, 0, 0);
+    m_scanPrompt =
+        new QLabel(QStringLiteral("Test barkodunu okutun (%1):").arg(scanner::TestCode()), m_scanRow);
+    m_scanPrompt->setFont(LayoutFont(QStringLiteral("Arial"), 12, true));
+    m_scanInput = new ScanInput(m_scanRow);
+    m_scanInput->setFont(LayoutFont(QStringLiteral("Arial"), 12));
+    m_scanInput->setAccessibleName(QStringLiteral("Test barkodu"));
+    m_scanPrompt->setBuddy(m_scanInput);
+    scanLayout->addWidget(m_scanPrompt);
+    scanLayout->addWidget(m_scanInput, 1);
+    m_scanRow->hide();
+    layout->addWidget(m_scanRow);
+
+    auto* buttons = new QHBoxLayout;
+    const QFont buttonFont = LayoutFont(QStringLiteral("Arial"), 10, true);
+    const auto button = [&](const QString& caption, const QColor& colour) {
+        auto* b = new WrapButton(caption, colour, central);
+        b->setFont(buttonFont);
+        b->setAccessibleName(caption);
+        b->setAutoDefault(true); // Enter presses the button that has the focus
+        b->setMinimumHeight(52);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        buttons->addWidget(b);
+        return b;
+    };
+    m_again = button(QStringLiteral("TEKRAR TEST ET"), palette::LightGreen);
+    m_printTest = button(QStringLiteral("FİŞLE TEST ET"), palette::PaleYellow);
+    m_scan = button(QStringLiteral("BARKOD OKUT"), palette::Lavender);
+    m_copy = button(QStringLiteral("RAPORU KOPYALA"), palette::Orange);
+    m_printReport = button(QStringLiteral("RAPORU YAZDIR"), palette::Orange);
+    m_close = button(QStringLiteral("KAPAT"), palette::LightRed);
+    layout->addLayout(buttons);
+    setCentralWidget(central);
+
+    m_status = new QLabel(statusBar());
+    m_status->setAccessibleName(QStringLiteral("Durum"));
+    statusBar()->addWidget(m_status, 1);
+
+    connect(m_again, &QPushButton::clicked, this, [this] { startCheck(false); });
+    connect(m_printTest, &QPushButton::clicked, this, [this] { startCheck(true); });
+    connect(m_scan, &QPushButton::clicked, this, &SummaryWindow::startScan);
+    connect(m_copy, &QPushButton::clicked, this, &SummaryWindow::copyReport);
+    connect(m_printReport, &QPushButton::clicked, this, &SummaryWindow::printReport);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this, [this] {
+        if (m_again->isEnabled())
+            startCheck(false);
+    });
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
+
+    connect(m_scanInput, &ScanInput::read, this,
+            [this](const QList<scanner::KeyText>& keys, scanner::Suffix suffix) {
+                const std::optional<scanner::Keymap> computer =
+                    m_setup.keymap ? m_setup.keymap() : scanner::CurrentKeymap();
+                scanned(scanner::ScanVerdict(keys, suffix, computer));
+            });
+    connect(m_scanInput, &ScanInput::nothingRead, this,
+            [this](qint64 waited) { scanned(scanner::NothingRead(waited)); });
+
+    // Fits a 1024x768 till screen with the window frame and a panel.
+    resize(1000, 680);
+    refreshHistory();
+    showStatus();
+    // Opening the window is the first check.
+    QTimer::singleShot(0, this, [this] { startCheck(false); });
+}
+
+SummaryWindow::~SummaryWindow()
+{
+    // Whatever is still blocked on a hung server is left to the end of the process.
+    shutDown(0);
+    for (auto& run : m_ended)
+        if (!run->workersIdleWithin(0))
+            (void)run.release();
+    if (m_printPool->waitForDone(0))
+        delete m_printPool;
+}
+
+QString SummaryWindow::statusText() const
+{
+    return m_status->text();
+}
+
+void SummaryWindow::setBusy(bool busy)
+{
+    m_again->setEnabled(!busy);
+    m_printTest->setEnabled(!busy);
+    m_scan->setEnabled(!busy && !m_scanInput->reading());
+    m_printReport->setEnabled(!busy);
+}
+
+void SummaryWindow::startCheck(bool print)
+{
+    if (m_run)
+        return;
+    m_model->clearRun();
+    m_note.clear();
+    headless::Plan plan;
+    plan.areas = headless::AllAreas();
+    plan.print = print;
+    plan.timeoutMs = m_setup.timeoutMs;
+    plan.statusPort = m_setup.statusPort;
+    plan.receipt = m_setup.receipt;
+    plan.displayLines = m_setup.displayLines;
+    m_run = std::make_unique<headless::CheckRun>(m_setup.services, plan);
+    connect(m_run.get(), &headless::CheckRun::deviceDone, this, &SummaryWindow::deviceDone);
+    connect(m_run.get(), &headless::CheckRun::finished, this, &SummaryWindow::checkEnded);
+    m_lastTime = QDateTime::currentDateTime();
+    setBusy(true);
+    m_run->start(m_setup.settings());
+    m_progress->setRange(0, std::max<int>(1, int(m_run->results().size())));
+    m_progress->setValue(0);
+    showStatus();
+}
+
+void SummaryWindow::deviceDone(int order, const devices::Verdict& verdict)
+{
+    m_model->setResult(order, verdict);
+    m_progress->setValue(m_model->deviceRows());
+}
+
+void SummaryWindow::checkEnded()
+{
+    headless::CheckRun* run = m_run.get();
+    run->disconnect(this);
+    m_progress->setValue(m_progress->maximum());
+    // Its results are all in; a worker still blocked on a hung server keeps it until the end.
+    if (run->workersIdleWithin(0))
+        m_run.release()->deleteLater();
+    else
+        m_ended.push_back(std::move(m_run));
+    m_run.reset();
+    keep(report());
+    setBusy(false);
+    showStatus();
+    emit runFinished();
+}
+
+headless::Report SummaryWindow::report() const
+{
+    headless::Report r;
+    r.host = QSysInfo::machineHostName();
+    r.time = m_lastTime.isValid() ? m_lastTime : QDateTime::currentDateTime();
+    r.version = m_setup.version;
+    r.devices = m_model->verdicts();
+    r.expectsDevices = true;
+    return r;
+}
+
+void SummaryWindow::keep(const headless::Report& r)
+{
+    if (const auto failed = history::Append(headless::FormatJson(r).toUtf8(), m_setup.historyPath))
+        m_historyProblem = *failed;
+    else
+        m_historyProblem.clear();
+    refreshHistory();
+}
+
+void SummaryWindow::refreshHistory()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    m_model->setHistory(history::Read(now.addDays(-DaysShown), m_setup.historyPath), now.date());
+}
+
+void SummaryWindow::showStatus()
+{
+    QString text;
+    if (m_run)
+        text = QStringLiteral("Denetleniyor…");
+    else if (!m_lastTime.isValid())
+        text = QStringLiteral("Henüz test yapılmadı");
+    else
+        text = QStringLiteral("Son test: %1 — %2")
+                   .arg(shownTime(m_lastTime), countsText(countsOf(m_model->verdicts())));
+    if (!m_historyProblem.isEmpty())
+        text += QStringLiteral("; geçmiş yazılamadı: ") + m_historyProblem;
+    if (!m_note.isEmpty())
+        text += QStringLiteral("; ") + m_note;
+    m_status->setText(text);
+}
+
+void SummaryWindow::startScan()
+{
+    m_scanRow->show();
+    m_scan->setEnabled(false);
+    m_scanInput->begin(m_setup.scanWaitMs);
+}
+
+void SummaryWindow::scanned(const devices::Verdict& verdict)
+{
+    m_model->setScanner(verdict);
+    m_scanRow->hide();
+    setBusy(m_run != nullptr);
+    // The reading is a test of its own: the history gets its line now.
+    headless::Report r;
+    r.host = QSysInfo::machineHostName();
+    r.time = QDateTime::currentDateTime();
+    r.version = m_setup.version;
+    r.devices << verdict;
+    if (const auto failed = history::Append(headless::FormatJson(r).toUtf8(), m_setup.historyPath))
+        m_historyProblem = *failed;
+    refreshHistory();
+    m_note = QStringLiteral("barkod okuyucu: ") + StateWord(verdict.state);
+    showStatus();
+    m_scan->setFocus(Qt::OtherFocusReason);
+    emit scanFinished();
+}
+
+QString SummaryWindow::reportText() const
+{
+    const headless::Report r = report();
+    QString out = QStringLiteral("Donanım Durumu\n");
+    out += QStringLiteral("Bilgisayar: %1\n").arg(r.host);
+    out += QStringLiteral("Zaman: %1\n")
+               .arg(m_lastTime.isValid() ? headless::IsoTimeWithOffset(r.time)
+                                         : QStringLiteral("test yapılmadı"));
+    out += QStringLiteral("Sürüm: vorkasta %1\n").arg(r.version);
+    QList<QStringList> rows;
+    for (const devices::Verdict& v : r.devices) {
+        QStringList row{DeviceName(v.kind, v.slot), v.target, StateWord(v.state),
+                        v.ms ? QStringLiteral("%1 ms").arg(*v.ms) : QStringLiteral("-"), ReasonLine(v)};
+        for (QString& cell : row)
+            cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        rows << row;
+    }
+    out += headless::AlignedRows(rows);
+    out += countsText(countsOf(r.devices)) + QLatin1Char('\n');
+    return out;
+}
+
+void SummaryWindow::copyReport()
+{
+    QGuiApplication::clipboard()->setText(reportText());
+    m_note = QStringLiteral("rapor panoya kopyalandı");
+    showStatus();
+}
+
+void SummaryWindow::printReport()
+{
+    // The first slot whose printer passed: the report goes where a receipt just went.
+    QString queue;
+    for (const devices::Verdict& v : m_model->verdicts())
+        if (v.kind == QLatin1String("printer") &&
+            (v.state == devices::State::Ok || v.state == devices::State::Warning)) {
+            queue = v.target;
+            break;
+        }
+    if (queue.isEmpty() || !m_setup.services.printing) {
+        m_note = QStringLiteral("raporu yazdıracak sağlam yazıcı yok");
+        showStatus();
+        emit reportPrinted(false);
+        return;
+    }
+    QString text = reportText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    m_printReport->setEnabled(false);
+    m_note = QStringLiteral("rapor yazdırılıyor: ") + queue;
+    showStatus();
+    Printing* printing = m_setup.services.printing;
+    QPointer<SummaryWindow> self(this);
+    // The print server answers blocking calls only: never on the window's thread.
+    m_printPool->start([printing, queue, text, self] {
+        const PrintResult printed = printercheck::HandOff(*printing, queue, text);
+        QMetaObject::invokeMethod(qApp, [self, queue, printed] {
+            if (!self)
+                return;
+            self->m_note = printed
+                               ? QStringLiteral("rapor yazdırıldı: %1 (iş %2)").arg(queue).arg(printed.job)
+                               : QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, printed.reason);
+            self->m_printReport->setEnabled(!self->m_run);
+            self->showStatus();
+            emit self->reportPrinted(bool(printed));
+        });
+    });
+}
+
+void SummaryWindow::closeEvent(QCloseEvent* event)
+{
+    // Closes at once: a run still going is ended by shutDown(), never waited for here.
+    m_scanInput->cancel();
+    event->accept();
+}
+
+bool SummaryWindow::shutDown(int waitMs)
+{
+    m_scanInput->cancel();
+    if (m_run) {
+        m_run->disconnect(this);
+        m_run->abort(QStringLiteral("pencere kapatıldı"));
+        m_ended.push_back(std::move(m_run));
+    }
+    // One budget for all: each wait takes only what the ones before it left.
+    const QDeadlineTimer deadline(waitMs);
+    bool idle = m_printPool->waitForDone(int(deadline.remainingTime()));
+    for (auto& run : m_ended)
+        idle = run->workersIdleWithin(int(deadline.remainingTime())) && idle;
+    return idle;
+}
+
+} // namespace summary

@@ -1,0 +1,594 @@
+// The "Donanım Durumu" window against the till's real peers: a private cupsd with a working raw
+// queue and a missing one, loopback ping with a receipt printer answering status requests, a
+// pty as the customer display; and the executable's --check runs that share its history.
+#include "base/programfolder.h"
+#include "devices/samples.h"
+#include "devices/scanner.h"
+#include "headless/checkoptions.h"
+#include "headless/history.h"
+#include "platform/cupsprinting.h"
+#include "platform/gui/qtscreens.h"
+#include "platform/mscomm.h"
+#include "platform/posixprocesses.h"
+#include "summary/scaninput.h"
+#include "summary/summarymodel.h"
+#include "summary/summarywindow.h"
+#include "support/cupsharness.h"
+#include "support/ptypair.h"
+#include "support/settingsfolder.h"
+#include "support/xserver.h"
+#include "widgets/wrapbutton.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <thread>
+
+using devices::State;
+using summary::SummaryModel;
+using summary::SummaryWindow;
+
+namespace {
+
+// A receipt printer's status port on 127.0.0.1 that answers every DLE EOT n: all well.
+class StatusResponder : public QObject
+{
+public:
+    StatusResponder()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* c = m_server.nextPendingConnection())
+                connect(c, &QTcpSocket::readyRead, c, [c] {
+                    const QByteArray asked = c->readAll();
+                    for (qsizetype i = 0; i + 2 < asked.size(); i += 3)
+                        if (asked[i] == 0x10 && asked[i + 1] == 0x04)
+                            c->write("\x12", 1);
+                });
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+};
+
+QList<QByteArray> historyLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = f.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QString rowsOf(SummaryModel& m)
+{
+    QStringList rows;
+    for (int r = 0; r < m.rowCount(); ++r)
+        rows << m.index(r, summary::DeviceColumn).data().toString() + QLatin1Char('|') +
+                    m.index(r, summary::TargetColumn).data().toString() + QLatin1Char('|') +
+                    m.index(r, summary::StateColumn).data().toString();
+    return rows.join(QLatin1Char('\n'));
+}
+
+QList<WrapButton*> buttonsOf(QWidget& w)
+{
+    return w.findChildren<WrapButton*>();
+}
+
+WrapButton* button(QWidget& w, const QString& caption)
+{
+    for (WrapButton* b : buttonsOf(w))
+        if (b->text() == caption)
+            return b;
+    return nullptr;
+}
+
+// A key as a scanner or a person types it, with the window system's time.
+void typeKey(QWidget* to, const QString& text, quint64 ms, int key = 0)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    press.setTimestamp(ms);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    release.setTimestamp(ms + 1);
+    QApplication::sendEvent(to, &release);
+}
+
+} // namespace
+
+class tst_summary : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CupsServer> m_cups;
+    std::unique_ptr<PrinterListener> m_printer;
+    std::unique_ptr<StatusResponder> m_status;
+    std::unique_ptr<SettingsFolder> m_folder;
+    std::unique_ptr<PtyPair> m_display;
+    std::unique_ptr<QTemporaryDir> m_state;
+    std::unique_ptr<CupsPrinting> m_printing;
+    PosixProcesses m_processes;
+    MSCommPorts m_serial;
+    QtScreens m_screens;
+
+    QString historyPath() const { return m_state->filePath(QStringLiteral("vorkasta/history.jsonl")); }
+
+    SummaryWindow::Setup setup(std::optional<QString> layout = QStringLiteral("us")) const
+    {
+        SummaryWindow::Setup s;
+        s.services = headless::Services{m_printing.get(),
+                                        const_cast<PosixProcesses*>(&m_processes),
+                                        const_cast<MSCommPorts*>(&m_serial),
+                                        const_cast<QtScreens*>(&m_screens),
+                                        {}};
+        s.version = QStringLiteral("9.9.9");
+        s.historyPath = historyPath();
+        s.statusPort = m_status->port();
+        s.receipt = samples::Receipt();
+        s.displayLines = samples::DisplayLines();
+        if (layout)
+            s.keymap = [l = *layout] { return scanner::Keymap::fromNames(l); };
+        return s;
+    }
+
+    // Opens the window as the menu does and waits for its first check to end.
+    std::unique_ptr<SummaryWindow> opened(SummaryWindow::Setup s)
+    {
+        auto w = std::make_unique<SummaryWindow>(std::move(s));
+        w->show();
+        QSignalSpy done(w.get(), &SummaryWindow::runFinished);
+        if (!done.wait(60000))
+            qWarning("the first check did not end");
+        return w;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_cups = std::make_unique<CupsServer>();
+        QVERIFY2(m_cups->error().isEmpty(), qPrintable(m_cups->error()));
+        m_printer = std::make_unique<PrinterListener>();
+        QVERIFY(m_cups->addRawQueue(QStringLiteral("mutfak"), m_printer->port()));
+        m_status = std::make_unique<StatusResponder>();
+        PrependToPath(QStringLiteral(PING_ADAPTER_DIR));
+        // Long enough that a worker blocked on a frozen server stays blocked while KAPAT is tried.
+        m_printing = std::make_unique<CupsPrinting>(std::chrono::seconds(20));
+    }
+
+    void init()
+    {
+        m_printer->jobs.clear();
+        m_folder = std::make_unique<SettingsFolder>();
+        m_folder->set(QStringLiteral("MUTFAK1"), QStringLiteral("mutfak"));
+        m_folder->set(QStringLiteral("MUTFAK2"), QStringLiteral("kayip")); // no such queue
+        m_folder->set(QStringLiteral("MUTFAKip1"), QStringLiteral("127.0.0.1"));
+        m_folder->set(QStringLiteral("MUTFAKip2"), QStringLiteral("127.0.0.2")); // no status port there
+        m_folder->set(QStringLiteral("teraziport"), QStringLiteral("1"));
+        m_folder->set(QStringLiteral("terazihiz"), QStringLiteral("9600"));
+        m_display = std::make_unique<PtyPair>();
+        QVERIFY2(m_display->error().isEmpty(), qPrintable(m_display->error()));
+        QVERIFY(m_display->linkAs(m_folder->path(), 1));
+        m_state = std::make_unique<QTemporaryDir>();
+    }
+
+    void cleanup()
+    {
+        m_display.reset();
+        m_folder.reset();
+    }
+
+    // Opening checks every device without paper: each verdict a row as it comes, in the
+    // settings' order, the scanner last and untested, and the run in the history.
+    void rowsSettleWithoutPaper()
+    {
+        auto w = std::make_unique<SummaryWindow>(setup());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Donanım Durumu"));
+        int rowsWhileRunning = 0;
+        bool buttonsOffWhileRunning = true;
+        connect(&w->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+            if (!w->running())
+                return;
+            ++rowsWhileRunning;
+            buttonsOffWhileRunning &= !button(*w, QStringLiteral("TEKRAR TEST ET"))->isEnabled() &&
+                                      !button(*w, QStringLiteral("FİŞLE TEST ET"))->isEnabled() &&
+                                      button(*w, QStringLiteral("KAPAT"))->isEnabled();
+        });
+        // What the window shows while its event loop runs: some rows while others still wait
+        // (a ping takes a second), not all of them at the end.
+        QSet<int> shownWhileRunning;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            if (w->running())
+                shownWhileRunning << w->model().rowCount() - 1;
+        });
+        sampler.start(20);
+        w->show();
+        QSignalSpy done(w.get(), &SummaryWindow::runFinished);
+        QVERIFY(done.wait(60000));
+        sampler.stop();
+        QVERIFY2(std::any_of(shownWhileRunning.begin(), shownWhileRunning.end(),
+                             [](int n) { return n > 0 && n < 6; }),
+                 qPrintable(QString::number(shownWhileRunning.size())));
+
+        QCOMPARE(rowsOf(w->model()), QStringLiteral("Yazıcı 1|mutfak|TAMAM\n"
+                                                    "Yazıcı 2|kayip|HATA\n"
+                                                    "Ağ 1|127.0.0.1|TAMAM\n"
+                                                    "Ağ 2|127.0.0.2|UYARI\n"
+                                                    "Müşteri ekranı|COM1|TAMAM\n"
+                                                    "Ekranlar|1|TAMAM\n"
+                                                    "Barkod okuyucu||DENETLENMEDİ"));
+        QVERIFY(rowsWhileRunning >= 1);
+        QVERIFY(buttonsOffWhileRunning);
+        QVERIFY(button(*w, QStringLiteral("TEKRAR TEST ET"))->isEnabled());
+        QCOMPARE(w->progress()->value(), 6);
+        QCOMPARE(w->progress()->maximum(), 6);
+        QVERIFY(w->model().index(1, summary::ReasonColumn).data().toString().contains("BULUNAMADI"));
+        // State is never colour alone: a word and an icon besides.
+        QVERIFY(!w->model().index(1, summary::StateColumn).data(Qt::DecorationRole).value<QIcon>().isNull());
+        QVERIFY(w->statusText().startsWith(QStringLiteral("Son test: ")));
+        QVERIFY2(w->statusText().endsWith(QStringLiteral(" — 4 sorunsuz, 1 uyarı, 1 hatalı")),
+                 qPrintable(w->statusText()));
+        // Today's square of each device holds its state; the days before it were not checked.
+        const QVariantList days =
+            w->model().index(1, summary::DaysColumn).data(SummaryModel::DaysRole).toList();
+        QCOMPARE(days.size(), summary::DaysShown);
+        QCOMPARE(days.last().toInt(), int(State::Failed));
+        QCOMPARE(days.first().toInt(), -1);
+
+        const QList<QByteArray> lines = historyLines(historyPath());
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject run = QJsonDocument::fromJson(lines[0]).object();
+        QCOMPARE(run["status"].toInt(), 2);
+        QCOMPARE(run["devices"].toArray().size(), 6); // the untested scanner is not a result
+
+        QTest::qWait(300);
+        QVERIFY(m_printer->jobs.isEmpty());
+        QCOMPARE(m_display->readAll(), QByteArray());
+
+        // Again, with F5: the same rows, a second line.
+        QSignalSpy again(w.get(), &SummaryWindow::runFinished);
+        QTest::keyClick(w.get(), Qt::Key_F5);
+        QVERIFY(again.wait(60000));
+        QCOMPARE(w->model().rowCount(), 7);
+        QCOMPARE(historyLines(historyPath()).size(), 2);
+    }
+
+    void printTestPrintsAndWritesTheDisplay()
+    {
+        auto w = opened(setup());
+        QSignalSpy done(w.get(), &SummaryWindow::runFinished);
+        button(*w, QStringLiteral("FİŞLE TEST ET"))->click();
+        QVERIFY(!button(*w, QStringLiteral("FİŞLE TEST ET"))->isEnabled());
+        QVERIFY(done.wait(60000));
+        QCOMPARE(w->model().index(0, summary::StateColumn).data().toString(), QStringLiteral("TAMAM"));
+        QVERIFY(QTest::qWaitFor([&] { return m_printer->jobs.size() == 1; }, 10000));
+        QVERIFY(m_printer->jobs[0].contains("\r\n"));
+        QVERIFY2(m_printer->jobs[0].size() > 100, m_printer->jobs[0].constData());
+        const QByteArray shown = m_display->readAll();
+        QVERIFY2(shown.contains(samples::DisplayLine1().trimmed().toLatin1().left(8)), shown.constData());
+    }
+
+    // The report: on the clipboard, and printed on the first printer that passed.
+    void reportIsCopiedAndPrinted()
+    {
+        auto w = opened(setup());
+        button(*w, QStringLiteral("RAPORU KOPYALA"))->click();
+        const QString copied = QGuiApplication::clipboard()->text();
+        const QStringList lines = copied.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 10, qPrintable(copied));
+        QCOMPARE(lines[0], QStringLiteral("Donanım Durumu"));
+        QVERIFY(lines[1].contains(QSysInfo::machineHostName()));
+        QVERIFY(lines[2].startsWith(QStringLiteral("Zaman: 20")));
+        QCOMPARE(lines[3], QStringLiteral("Sürüm: vorkasta 9.9.9"));
+        QVERIFY2(lines[5].startsWith(QStringLiteral("Yazıcı 2")) &&
+                     lines[5].contains(QStringLiteral("HATA")) &&
+                     lines[5].contains(QStringLiteral("BULUNAMADI")),
+                 qPrintable(lines[5]));
+        QVERIFY(lines[7].contains(QStringLiteral("UYARI")) &&
+                lines[7].contains(QStringLiteral("bilinmiyor")));
+        QCOMPARE(lines.last(), QStringLiteral("4 sorunsuz, 1 uyarı, 1 hatalı"));
+
+        QSignalSpy printed(w.get(), &SummaryWindow::reportPrinted);
+        button(*w, QStringLiteral("RAPORU YAZDIR"))->click();
+        QVERIFY(printed.wait(30000));
+        QCOMPARE(printed.first().first().toBool(), true);
+        QVERIFY(QTest::qWaitFor([&] { return m_printer->jobs.size() == 1; }, 10000));
+        QVERIFY2(m_printer->jobs[0].contains("Durumu\r\n") && m_printer->jobs[0].contains("mutfak"),
+                 m_printer->jobs[0].constData());
+        // Through the receipt's path: the raw queue gets the Turkish letters in code page 857.
+        QVERIFY(m_printer->jobs[0].contains("Donan\x8Dm Durumu\r\n"));
+        QVERIFY(w->statusText().contains(QStringLiteral("rapor yazdırıldı: mutfak")));
+    }
+
+    // Two checks from the command line and one opening of the window: three lines, each a
+    // whole --json document; a history that cannot be written fails no check.
+    void checksAndWindowShareTheHistory()
+    {
+        QTemporaryDir till;
+        const QString exe = till.filePath(QStringLiteral("vorkasta"));
+        QVERIFY(QFile::copy(QStringLiteral(VORKASTA_EXE), exe));
+        QVERIFY(QFile::link(QStringLiteral(PING_ADAPTER_DIR), till.filePath(QStringLiteral("adapters"))));
+        QVERIFY(QFile::copy(m_folder->file(), ayarmodul::SettingsPathIn(till.path())));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("CUPS_SERVER"), m_cups->socketPath());
+        env.insert(QStringLiteral("VORKASTA_ESCPOS_PORT"), QString::number(m_status->port()));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), m_state->path());
+        const auto check = [&](const QProcessEnvironment& e, QByteArray* err) {
+            QProcess p;
+            p.setProcessEnvironment(e);
+            p.start(exe, {QStringLiteral("--check"), QStringLiteral("--only"),
+                          QStringLiteral("printers,network")});
+            if (!p.waitForStarted(10000) ||
+                !QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60000))
+                return -1;
+            *err = p.readAllStandardError();
+            return p.exitCode();
+        };
+        QByteArray err;
+        QCOMPARE(check(env, &err), 2);
+        QVERIFY2(err.isEmpty(), err.constData());
+        QCOMPARE(check(env, &err), 2);
+        auto w = opened(setup());
+        const QList<QByteArray> lines = historyLines(historyPath());
+        QCOMPARE(lines.size(), 3);
+        for (const QByteArray& line : lines) {
+            const QJsonObject run = QJsonDocument::fromJson(line).object();
+            QVERIFY2(run["devices"].toArray().size() >= 4 && run["status"].toInt() == 2, line.constData());
+        }
+        // Both checks' days show in the window.
+        QCOMPARE(
+            w->model().index(0, summary::DaysColumn).data(SummaryModel::DaysRole).toList().last().toInt(),
+            int(State::Ok));
+
+        // A file where the state folder should be: said once, the status stays 2.
+        QFile blocker(m_state->filePath(QStringLiteral("blocked")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        env.insert(QStringLiteral("XDG_STATE_HOME"), blocker.fileName());
+        QCOMPARE(check(env, &err), 2);
+        QCOMPARE(err.count("geçmiş yazılamadı"), 1);
+        QCOMPARE(err.count('\n'), 1);
+        // The window says it in its status line and shows its rows all the same.
+        SummaryWindow::Setup blocked = setup();
+        blocked.historyPath = blocker.fileName() + QStringLiteral("/vorkasta/history.jsonl");
+        auto unkept = opened(blocked);
+        QVERIFY2(unkept->statusText().contains(QStringLiteral("geçmiş yazılamadı: ")),
+                 qPrintable(unkept->statusText()));
+        QCOMPARE(unkept->model().rowCount(), 7);
+    }
+
+    // Runs that end together each leave their whole line; the oldest go beyond the limit.
+    void concurrentRunsNeverInterleave()
+    {
+        const QString path = historyPath();
+        constexpr int writers = 4, each = 60, kept = 100;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < writers; ++t)
+            threads.emplace_back([t, path] {
+                for (int i = 0; i < each; ++i) {
+                    // Long lines: a torn write would show inside one of them.
+                    const QByteArray line =
+                        QJsonDocument(
+                            QJsonObject{{"writer", t}, {"n", i}, {"fill", QString(3000, QChar('a' + t))}})
+                            .toJson(QJsonDocument::Compact) +
+                        '\n';
+                    if (const auto failed = history::Append(line, path, kept))
+                        qWarning("%s", qPrintable(*failed));
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        const QList<QByteArray> lines = historyLines(path);
+        QCOMPARE(lines.size(), kept);
+        QList<int> last(writers, -1);
+        for (const QByteArray& line : lines) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            QVERIFY2(!o.isEmpty(), line.left(80).constData());
+            const int t = o["writer"].toInt();
+            QCOMPARE(o["fill"].toString(), QString(3000, QChar('a' + t)));
+            QVERIFY(o["n"].toInt() > last[t]); // each writer's lines in order, none twice
+            last[t] = o["n"].toInt();
+        }
+        for (int t = 0; t < writers; ++t)
+            QVERIFY(last[t] == each - 1 || last[t] == -1);
+        QVERIFY(!QFile::exists(path + QStringLiteral(".new")));
+    }
+
+    // Escape closes; KAPAT closes at once while the print server is frozen, and what still
+    // waits on it is left to the end of the process.
+    void closesWithoutWaiting()
+    {
+        {
+            auto w = opened(setup());
+            QVERIFY(w->isVisible());
+            QTest::keyClick(w.get(), Qt::Key_Escape);
+            QVERIFY(!w->isVisible());
+            QVERIFY(w->shutDown(5000));
+        }
+        auto w = std::make_unique<SummaryWindow>(setup());
+        {
+            PausedServer frozen(*m_cups, std::chrono::seconds(30));
+            w->show();
+            // The network rows come; the printers' stay out while the server is frozen.
+            QVERIFY(QTest::qWaitFor([&] { return w->model().rowCount() >= 5; }, 20000));
+            QVERIFY(w->running());
+            button(*w, QStringLiteral("KAPAT"))->click();
+            QVERIFY(!w->isVisible());
+            QVERIFY(!w->shutDown(0)); // the workers are still blocked: closing did not wait for them
+        }
+        QVERIFY(w->shutDown(30000));
+        QCOMPARE(historyLines(historyPath()).size(), 1); // the cut-short run is not history
+    }
+
+    // The program as the menu entry starts it, on a real X server: Escape ends the process at
+    // once while the print server is frozen and the window's first check still waits on it.
+    void programEndsWhileThePrintServerHangs()
+    {
+        XServer x;
+        QVERIFY2(x.running(), qPrintable(x.error()));
+        QVERIFY(x.startWindowManager());
+        QTemporaryDir till;
+        const QString exe = till.filePath(QStringLiteral("vorkasta"));
+        QVERIFY(QFile::copy(QStringLiteral(VORKASTA_EXE), exe));
+        QVERIFY(QFile::link(QStringLiteral(PING_ADAPTER_DIR), till.filePath(QStringLiteral("adapters"))));
+        QVERIFY(QFile::copy(m_folder->file(), ayarmodul::SettingsPathIn(till.path())));
+        QProcessEnvironment env = x.environment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("CUPS_SERVER"), m_cups->socketPath());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), m_state->path());
+        PausedServer frozen(*m_cups, std::chrono::seconds(60));
+        QProcess window;
+        window.setProcessEnvironment(env);
+        window.start(exe, {QStringLiteral("--summary")});
+        QVERIFY(window.waitForStarted(10000));
+        QByteArray id;
+        QVERIFY(x.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--name"), QStringLiteral("^Donanım Durumu$")},
+                      &id));
+        id = id.trimmed().split('\n').first();
+        QVERIFY(!id.isEmpty());
+        QTest::qWait(1500); // the pings end; the printers' queues wait on the frozen server
+        QCOMPARE(window.state(), QProcess::Running);
+        QVERIFY(x.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(id)}));
+        QVERIFY(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}));
+        // Well before the server wakes: nothing waited for it.
+        QVERIFY(window.waitForFinished(15000));
+        QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(window.exitCode(), 0);
+        QVERIFY(historyLines(historyPath()).isEmpty()); // a check cut short is not history
+    }
+
+    void summaryOption()
+    {
+        using headless::Mode;
+        QCOMPARE(headless::ParseOptions({QStringLiteral("--summary")}).mode, Mode::Summary);
+        QCOMPARE(headless::ParseOptions({QStringLiteral("--summary"), QStringLiteral("--json")}).error,
+                 QStringLiteral("--summary başka seçenekle kullanılmaz"));
+        QVERIFY(headless::UsageText().contains(QStringLiteral("--summary")));
+    }
+
+    // The test barcode read from key events with their times, against a layout given by name.
+    void scannerRow_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("reasonHas");
+        QTest::newRow("scanner, same layout") << "us" << scanner::TestCode() << 8 << int(State::Ok) << "";
+        QTest::newRow("typed by hand")
+            << "us" << scanner::TestCode() << 120 << int(State::Warning) << "elle yazıldı";
+        QTest::newRow("US scanner on Turkish Q")
+            << "tr" << QStringLiteral("VK*0123çı.") << 8 << int(State::Failed) << "klavye düzeni";
+        QTest::newRow("another barcode")
+            << "us" << QStringLiteral("8690504012345") << 8 << int(State::Warning) << "8690504012345";
+    }
+
+    void scannerRow()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, typed);
+        QFETCH(int, gapMs);
+        QFETCH(int, state);
+        QFETCH(QString, reasonHas);
+        auto w = opened(setup(layout));
+        const int scannerRow = w->model().rowCount() - 1;
+        QCOMPARE(w->model().index(scannerRow, summary::StateColumn).data().toString(),
+                 QStringLiteral("DENETLENMEDİ"));
+        button(*w, QStringLiteral("BARKOD OKUT"))->click();
+        QVERIFY(w->scanInput()->isVisible() && w->scanInput()->reading());
+        QSignalSpy read(w.get(), &SummaryWindow::scanFinished);
+        quint64 ms = 5000;
+        for (const QChar c : typed)
+            typeKey(w->scanInput(), QString(c), ms += gapMs);
+        typeKey(w->scanInput(), QStringLiteral("\r"), ms += gapMs, Qt::Key_Return);
+        QVERIFY(!read.isEmpty() || read.wait(5000)); // Enter ends the reading there and then
+        const devices::Verdict v = w->model().verdict(scannerRow);
+        QCOMPARE(v.kind, QStringLiteral("scanner"));
+        QCOMPARE(int(v.state), state);
+        QVERIFY2(v.message.contains(reasonHas), qPrintable(v.message));
+        QVERIFY(!w->scanInput()->isVisible());
+
+        // The reading is in the history, the report and every later run.
+        const QList<QByteArray> lines = historyLines(historyPath());
+        QCOMPARE(lines.size(), 2);
+        const QJsonArray devices = QJsonDocument::fromJson(lines[1]).object()["devices"].toArray();
+        QCOMPARE(devices.size(), 1);
+        QCOMPARE(devices[0]["kind"].toString(), QStringLiteral("scanner"));
+        QVERIFY(w->reportText().contains(QStringLiteral("Barkod okuyucu")));
+        QSignalSpy again(w.get(), &SummaryWindow::runFinished);
+        button(*w, QStringLiteral("TEKRAR TEST ET"))->click();
+        QVERIFY(again.wait(60000));
+        QCOMPARE(int(w->model().verdict(w->model().rowCount() - 1).state), state);
+        QCOMPARE(
+            QJsonDocument::fromJson(historyLines(historyPath()).last()).object()["devices"].toArray().size(),
+            7);
+    }
+
+    void scannerSendsNothing()
+    {
+        SummaryWindow::Setup s = setup();
+        s.scanWaitMs = 300;
+        auto w = opened(s);
+        QSignalSpy read(w.get(), &SummaryWindow::scanFinished);
+        button(*w, QStringLiteral("BARKOD OKUT"))->click();
+        QVERIFY(read.wait(5000));
+        const devices::Verdict v = w->model().verdict(w->model().rowCount() - 1);
+        QCOMPARE(v.state, State::Failed);
+        QCOMPARE(v.headline(), scanner::NothingRead(300).headline());
+    }
+
+    // Tab reaches every button and the buttons speak their captions; every caption fits.
+    void keyboardAndCaptions()
+    {
+        auto w = opened(setup());
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QSet<QString> reached;
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_Tab);
+            if (auto* b = qobject_cast<WrapButton*>(QApplication::focusWidget()))
+                reached << b->text();
+        }
+        const QList<WrapButton*> all = buttonsOf(*w);
+        QCOMPARE(all.size(), 6);
+        for (WrapButton* b : all) {
+            QVERIFY2(reached.contains(b->text()), qPrintable(b->text()));
+            QCOMPARE(b->accessibleName(), b->text());
+            QVERIFY2(b->captionFits(), qPrintable(b->text()));
+        }
+        // Enter presses the button with the focus.
+        WrapButton* copy = button(*w, QStringLiteral("RAPORU KOPYALA"));
+        QGuiApplication::clipboard()->clear();
+        copy->setFocus();
+        QTest::keyClick(copy, Qt::Key_Return);
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Donanım Durumu")));
+        QVERIFY(w->frameGeometry().width() <= 1024 && w->frameGeometry().height() <= 768);
+    }
+};
+
+QTEST_MAIN(tst_summary)
+#include "tst_summary.moc"

@@ -1,0 +1,101 @@
+""""Donanım Durumu" as a screen reader sees it: `vorkasta --summary` on a private desktop,
+reached through AT-SPI, its table read cell by cell and its buttons by their captions.
+
+Usage: tst_summary_screenreader.py PROGRAM_FOLDER
+PROGRAM_FOLDER holds the vorkasta executable and adapters/ping (the build's src/ folder).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import traceback
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from support import atspi  # noqa: E402
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message)
+    return condition
+
+
+# A printer with no print server to ask, and the display on a port that does not exist: rows
+# whose words do not depend on this machine; then the monitors and the scanner.
+SETTINGS = b"[ayar]\r\nMUTFAK1=Kasa\r\nteraziport=7\r\nterazihiz=9600\r\n"
+BUTTONS = ["TEKRAR TEST ET", "FİŞLE TEST ET", "BARKOD OKUT", "RAPORU KOPYALA", "RAPORU YAZDIR", "KAPAT"]
+
+
+def stage_program(source, folder):
+    shutil.copy2(os.path.join(source, "vorkasta"), folder)
+    os.makedirs(os.path.join(folder, "adapters"))
+    shutil.copy2(os.path.join(source, "adapters", "ping"), os.path.join(folder, "adapters"))
+    os.makedirs(os.path.join(folder, "ports"))
+    with open(os.path.join(folder, "vorkasta.dll"), "wb") as f:
+        f.write(SETTINGS)
+    return os.path.join(folder, "vorkasta")
+
+
+def cells(table):
+    t = table.queryTable()
+    return [[t.getAccessibleAt(r, c).name for c in range(t.nColumns)] for r in range(t.nRows)]
+
+
+def run(s, P, app):
+    table = s.find(app, P.ROLE_TABLE, "Aygıtlar", timeout=20)
+    # The rows settle once the printer's and the display's verdicts are in.
+    atspi.wait_until(lambda: len(cells(table)) == 4, timeout=20)
+    rows = cells(table)
+    check(len(rows) == 4, "the table has %d rows, not 4: %r" % (len(rows), rows))
+    if len(rows) == 4:
+        check(rows[0][:3] == ["Yazıcı 1", "Kasa", "HATA"], "the printer's row reads %r" % rows[0][:3])
+        check(rows[1][:3] == ["Müşteri ekranı", "COM7", "HATA"], "the display's row reads %r" % rows[1][:3])
+        check(rows[2][0] == "Ekranlar", "the monitors' row reads %r" % rows[2][:3])
+        check(rows[3][0] == "Barkod okuyucu" and rows[3][2] == "DENETLENMEDİ",
+              "the scanner's row reads %r" % rows[3][:3])
+        check(rows[0][5].startswith("14 gün: "), "the days are read as %r" % rows[0][5])
+    t = table.queryTable()
+    headers = [t.getColumnHeader(c).name for c in range(t.nColumns)]
+    check(headers == ["Aygıt", "Hedef", "Durum", "Süre", "Neden", "Son 14 gün"], "the headers read %r" % headers)
+    names = s.names(s.find_all(app, P.ROLE_PUSH_BUTTON))
+    check(all(b in names for b in BUTTONS), "the buttons are named %r" % names)
+
+
+def main():
+    source = sys.argv[1]
+    folder = tempfile.mkdtemp(prefix="vorkasta-summary-reader-")
+    program = None
+    try:
+        executable = stage_program(source, folder)
+        with atspi.Session() as s:
+            P = s.pyatspi
+            env = s.environment(LC_ALL="C.UTF-8", XDG_STATE_HOME=os.path.join(folder, "state"),
+                                CUPS_SERVER=os.path.join(folder, "no-cups.sock"))
+            program = subprocess.Popen([executable, "--summary"], env=env)
+            app = s.application(program.pid)
+            run(s, P, app)
+            if program.poll() is None:
+                s.press(s.find(app, P.ROLE_PUSH_BUTTON, "KAPAT"))
+                try:
+                    check(program.wait(20) == 0, "KAPAT did not end the program cleanly")
+                except subprocess.TimeoutExpired:
+                    check(False, "KAPAT did not end the program")
+    except Exception as e:  # a failed AT-SPI call or a missing control
+        traceback.print_exc()
+        check(False, "%s: %s" % (type(e).__name__, e))
+    finally:
+        if program is not None and program.poll() is None:
+            program.kill()
+            program.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+    print("%s: %d failure(s)" % ("FAIL" if failures else "PASS", len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
