@@ -317,7 +317,8 @@ private slots:
         QCOMPARE(ints(s["VirtualScreen"]), (QList<int>{0, 0, 3840, 1080}));
 
         QVERIFY(m_x->run("xrandr", {"--delmonitor", "C"}));
-        QCOMPARE(d->send("screens 2")["screens"].toInt(), 2);
+        QCOMPARE(d->send("screens 0,0,1280,1080 1280,0,1280,1080")["screens"].toArray(),
+                 (QJsonArray{QJsonArray{0, 0, 1280, 1080}, QJsonArray{1280, 0, 1280, 1080}}));
         s = d->send("click");
         QCOMPARE(s["messages"].toArray(), QJsonArray{twoFound});
         QCOMPARE(s["MonitorCount"].toInt(), 2);
@@ -328,7 +329,8 @@ private slots:
         QCOMPARE(rectOf(s["marker"][u"frame"]), QRect(1280, 0, 1280, 1080));
 
         QVERIFY(m_x->run("xrandr", {"--delmonitor", "B"}));
-        QCOMPARE(d->send("screens 1")["screens"].toInt(), 1);
+        QCOMPARE(d->send("screens 0,0,1280,1080")["screens"].toArray(),
+                 (QJsonArray{QJsonArray{0, 0, 1280, 1080}}));
         s = d->send("click");
         QCOMPARE(s["messages"].toArray(), QJsonArray{"TOPLAM 1 ADET EKRAN BULUNDU"});
         QCOMPARE(s["Monitors"].toArray().size(), 1);
