@@ -1,5 +1,7 @@
 """The console as a screen reader sees it: reached through AT-SPI on a private desktop, and
-answering while a network test runs.
+answering while a network test runs. The command runs through an interpreter of this test's own
+(ComSpec) that holds everything after the first reply until the test opens a gate, so whatever
+the window answers before that, it answers while the command runs.
 
 Usage: tst_screenreader.py PROGRAM_FOLDER [SETTINGS_FOLDER]
 PROGRAM_FOLDER holds the vorkasta executable and adapters/ping (the build's src/ folder, or an
@@ -11,6 +13,7 @@ there before is put back afterwards.
 
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -19,9 +22,6 @@ import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from support import atspi  # noqa: E402
-
-# A query answered later than this while a command runs means the window is not answering.
-ANSWER_LIMIT_MS = 200
 
 failures = []
 
@@ -36,6 +36,50 @@ def check(condition, message):
 # Slot 1: a printer and the loopback address 127.0.0.10 (ten characters, so its ping button
 # shows); slot 2 empty; slot 3 none.
 SETTINGS = b"[ayar]\r\nMUTFAK1=Kasa\r\nMUTFAKip1=127.0.0.10\r\nMUTFAK2=\r\nMUTFAK3=YOK\r\n"
+
+
+# ComSpec /c COMMAND: runs COMMAND as the console's own interpreter would and passes its output
+# on up to the first reply; the rest, and the command's end, wait until the gate is opened.
+GATED_INTERPRETER = """#!/usr/bin/python3
+import subprocess, sys
+command = subprocess.Popen(["/bin/sh", "-c", "--", sys.argv[2]], stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT)
+held = False
+for line in command.stdout:
+    sys.stdout.buffer.write(line)
+    sys.stdout.buffer.flush()
+    if not held and b"TTL" in line:
+        held = True
+        with open(%r, "rb") as gate:
+            gate.read()
+sys.exit(command.wait())
+"""
+
+
+def make_gate(folder):
+    """(interpreter, gate): the interpreter to name in ComSpec, and the FIFO that holds it."""
+    gate = os.path.join(folder, "gate")
+    os.mkfifo(gate)
+    interpreter = os.path.join(folder, "gated-sh")
+    with open(interpreter, "w") as f:
+        f.write(GATED_INTERPRETER % gate)
+    os.chmod(interpreter, stat.S_IRWXU)
+    return interpreter, gate
+
+
+def open_gate(gate, timeout=20):
+    """Lets the held output through; False when nobody waited at the gate."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            fd = os.open(gate, os.O_WRONLY | os.O_NONBLOCK)  # fails while nobody reads
+        except OSError:
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.02)
+            continue
+        os.close(fd)
+        return True
 
 
 def stage_program(source, folder):
@@ -66,11 +110,11 @@ def main():
             executable = stage_program(source, folder)
         with atspi.Session() as s:
             P = s.pyatspi
-            env = s.environment(LC_ALL="C.UTF-8")
-            env.pop("ComSpec", None)
+            interpreter, gate = make_gate(folder)
+            env = s.environment(LC_ALL="C.UTF-8", ComSpec=interpreter)
             program = subprocess.Popen([executable], env=env)
             app = s.application(program.pid)
-            run(s, P, app)
+            run(s, P, app, gate)
             if program.poll() is None:
                 # KAPAT ends the program, as a person pressing it would.
                 s.press(s.find(app, P.ROLE_PUSH_BUTTON, "KAPAT"))
@@ -92,7 +136,7 @@ def main():
     return 1 if failures else 0
 
 
-def run(s, P, app):
+def run(s, P, app, gate):
     # Every control is found by the name a person would use.
     ping = s.find(app, P.ROLE_PUSH_BUTTON, "Ping 1")
     temizle = s.find(app, P.ROLE_PUSH_BUTTON, "TEMİZLE")
@@ -105,41 +149,23 @@ def run(s, P, app):
     check(not any(n.startswith("Yazıcı 3") for n in printers), "the hidden slot 3 is announced")
     check(s.text(last_time) == "0", "the last time does not read 0 at start")
 
-    # The ping to 127.0.0.10 answers at once, then again a second later: the run lasts about a
-    # second, and while it waits for the second reply the window must answer.
+    # The ping to 127.0.0.10 answers at once; the rest of the run is held at the gate.
     s.press(ping)
-    pressed = time.monotonic()
-    slowest = 0.0
-    first_reply_seen = False
-    while time.monotonic() - pressed < 10:
-        text, ms = atspi.timed(s.text, output)
-        slowest = max(slowest, ms)
-        if text.count("TTL") >= 1:
-            first_reply_seen = True
-            break
-        time.sleep(0.02)
-    check(first_reply_seen, "the first reply never reached the output box")
-    check(slowest < ANSWER_LIMIT_MS, "reading the output box took %.0f ms before the first reply" % slowest)
+    check(atspi.wait_until(lambda: s.text(output).count("TTL") >= 1),
+          "the first reply never reached the output box")
 
-    # A few questions spread over the wait for the second reply: each is answered at once.
-    name_ms = press_ms = 0.0
+    # Questions while the command is held: each one answered means the window answers during the
+    # run (a window that waited for the command would leave them unanswered).
     names = set()
     for _ in range(3):
-        name, ms = atspi.timed(s.name, ping)
-        names.add(name)
-        name_ms = max(name_ms, ms)
-        _, ms = atspi.timed(s.press, temizle)
-        press_ms = max(press_ms, ms)
-        time.sleep(0.1)
-    # Still between the two replies: the questions above reached the window during the run.
-    during = s.text(output).count("TTL") == 1 and not s.find_all(app, P.ROLE_ALERT)
-    print("during the run: name read in %.1f ms, TEMİZLE pressed in %.1f ms at most" % (name_ms, press_ms))
+        names.add(s.name(ping))
+        s.press(temizle)
     check(names == {"Ping 1"}, "the ping button is named %r" % names)
-    check(name_ms < ANSWER_LIMIT_MS, "reading a name during the run took %.0f ms" % name_ms)
-    check(press_ms < ANSWER_LIMIT_MS, "pressing TEMİZLE during the run took %.0f ms" % press_ms)
-    check(during, "the run had already ended when the questions were answered")
     check(atspi.wait_until(lambda: s.text(best) == "0"), "TEMİZLE pressed during the run did not clear the best result")
+    check(s.text(output).count("TTL") == 1 and not s.find_all(app, P.ROLE_ALERT),
+          "the run went on past the gate before it was opened")
 
+    check(open_gate(gate), "the command was not waiting at the gate")
     # The run ends with its message, read and closed through AT-SPI as well.
     alert = s.find(app, P.ROLE_ALERT, "TEST PROGRAMI", timeout=20)
     check(s.names(s.find_all(alert, P.ROLE_LABEL)) == ["Bağlantı var"], "the message does not say 'Bağlantı var'")

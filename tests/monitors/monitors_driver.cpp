@@ -2,7 +2,7 @@
 // with a screens file) and takes one command per line on standard input:
 //   click        clicks EKRAN SAYISI VE EKRANA YANSIT and prints the monitor table and the marker
 //   move X Y     moves the main window
-//   screens N    waits until Qt sees N screens
+//   screens X,Y,W,H ...  waits until Qt's screens are these and prints theirs
 //   state        prints the monitor table and the marker without clicking
 //   close        closes the main window as its frame's close box does
 //   closemarker  closes the marker the same way
@@ -20,19 +20,23 @@
 #include "widgets/wrapbutton.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -110,6 +114,83 @@ QJsonObject state(anamenu& w, RecordingToolkit& toolkit)
     return o;
 }
 
+// Which part of the marker has been painted at its present size, since the last reset.
+class MarkerPaints : public QObject
+{
+public:
+    void reset()
+    {
+        m_size = {};
+        m_painted = {};
+    }
+    bool whole(const monitorarka* m) const
+    {
+        return m->size() == m_size && (QRegion(m->rect()) - m_painted).isEmpty();
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            if (auto* m = qobject_cast<monitorarka*>(o)) {
+                if (m->size() != m_size) {
+                    m_size = m->size();
+                    m_painted = {};
+                }
+                m_painted += static_cast<QPaintEvent*>(e)->region();
+            }
+        return false;
+    }
+
+private:
+    QSize m_size;
+    QRegion m_painted;
+};
+
+// On X, whether the main window stands above the marker: of the root's children, bottom to top,
+// the one that holds the main window (its window manager's frame, if any) comes later.
+bool mainAboveMarker(const QWidget& main, const QWidget& marker)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return true;
+    xcb_window_t root = XCB_NONE;
+    const auto topLevelOf = [&](xcb_window_t w) {
+        while (xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)) {
+            root = r->root;
+            const xcb_window_t parent = r->parent;
+            std::free(r);
+            if (parent == root || parent == XCB_NONE)
+                return w;
+            w = parent;
+        }
+        return xcb_window_t(XCB_NONE);
+    };
+    const xcb_window_t a = topLevelOf(xcb_window_t(main.winId()));
+    const xcb_window_t b = topLevelOf(xcb_window_t(marker.winId()));
+    xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!r)
+        return false;
+    const xcb_window_t* children = xcb_query_tree_children(r);
+    const xcb_window_t* end = children + xcb_query_tree_children_length(r);
+    const xcb_window_t* mainAt = std::find(children, end, a);
+    const bool above = mainAt != end && std::find(children, end, b) < mainAt;
+    std::free(r);
+    return above;
+}
+
+QList<QRect> screenRects()
+{
+    QList<QRect> r;
+    for (const QScreen* s : QGuiApplication::screens())
+        r << s->geometry();
+    std::sort(r.begin(), r.end(), [](const QRect& a, const QRect& b) {
+        return std::pair(a.x(), a.y()) < std::pair(b.x(), b.y());
+    });
+    return r;
+}
+
 void answer(const QJsonObject& o)
 {
     std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
@@ -134,15 +215,27 @@ int main(int argc, char* argv[])
     if (!QTest::qWaitForWindowExposed(&w))
         return 2;
 
+    MarkerPaints markerPaints;
+    app.installEventFilter(&markerPaints);
+
     const auto handle = [&](const QString& line) {
         const QStringList cmd = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (cmd.isEmpty())
             return;
         if (cmd[0] == QLatin1String("click")) {
+            const bool shownBefore = w.monitorarkaForm && w.monitorarkaForm->isVisible();
+            const QRect before = shownBefore ? w.monitorarkaForm->geometry() : QRect();
+            markerPaints.reset();
             QTest::mouseClick(w.Command3, Qt::LeftButton);
-            if (w.monitorarkaForm && w.monitorarkaForm->isVisible())
-                (void)QTest::qWaitForWindowExposed(w.monitorarkaForm);
-            QTest::qWait(300); // painted before anyone takes a screenshot
+            monitorarka* m = w.monitorarkaForm;
+            if (m && m->isVisible()) {
+                (void)QTest::qWaitForWindowExposed(m);
+                // A marker shown or moved by the click is on the screen once it has been painted
+                // whole at its size and the server has taken that, before anyone takes a screenshot.
+                if (!shownBefore || m->geometry() != before)
+                    (void)QTest::qWaitFor([&] { return markerPaints.whole(m); }, 10000);
+                QGuiApplication::sync();
+            }
             answer(state(w, toolkit));
         } else if (cmd[0] == QLatin1String("state")) {
             answer(state(w, toolkit));
@@ -154,20 +247,41 @@ int main(int argc, char* argv[])
         } else if (cmd[0] == QLatin1String("raise")) {
             w.raise();
             w.activateWindow();
-            QTest::qWait(500);
+            // The window manager restacks in its own time; what the main window had under the
+            // marker is drawn again from the backing store once the server's exposes are handled.
+            (void)QTest::qWaitFor(
+                [&] {
+                    return w.isActiveWindow() &&
+                           (!w.monitorarkaForm || mainAboveMarker(w, *w.monitorarkaForm));
+                },
+                10000);
+            QGuiApplication::sync();
+            QCoreApplication::processEvents();
+            QGuiApplication::sync();
             const QPoint banner = w.Label22[6]->mapToGlobal(QPoint(5, 5));
             answer({{"banner", QJsonArray{banner.x(), banner.y()}}});
         } else if (cmd[0] == QLatin1String("move") && cmd.size() == 3) {
-            w.move(cmd[1].toInt(), cmd[2].toInt());
-            QTest::qWait(300);
+            const QPoint target(cmd[1].toInt(), cmd[2].toInt());
+            w.move(target);
+            QGuiApplication::sync();
+            (void)QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == target; }, 10000);
             answer({{"frame", rectArray(w.frameGeometry())}});
-        } else if (cmd[0] == QLatin1String("screens") && cmd.size() == 2) {
-            const qsizetype n = cmd[1].toInt();
-            QDeadlineTimer deadline(10000);
-            while (QGuiApplication::screens().size() != n && !deadline.hasExpired())
-                QTest::qWait(20);
-            QTest::qWait(300); // let the rest of the change arrive
-            answer({{"screens", int(QGuiApplication::screens().size())}});
+        } else if (cmd[0] == QLatin1String("screens")) {
+            QList<QRect> expected;
+            for (const QString& r : cmd.mid(1)) {
+                const QStringList v = r.split(QLatin1Char(','));
+                if (v.size() == 4)
+                    expected << QRect(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt());
+            }
+            std::sort(expected.begin(), expected.end(), [](const QRect& a, const QRect& b) {
+                return std::pair(a.x(), a.y()) < std::pair(b.x(), b.y());
+            });
+            // The server's change comes in several events: done once every screen is in place.
+            (void)QTest::qWaitFor([&] { return screenRects() == expected; }, 10000);
+            QJsonArray seen;
+            for (const QRect& r : screenRects())
+                seen << rectArray(r);
+            answer({{"screens", seen}});
         } else {
             answer({{"error", "unknown command"}});
         }

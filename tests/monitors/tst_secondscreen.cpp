@@ -222,25 +222,6 @@ private slots:
         QCOMPARE(tree.count("\"monitorarka\""), 1);
     }
 
-    // The server reports the right monitor first and the primary one, at the origin, second:
-    // entry 1 is used whichever monitor it is, so the marker goes to the primary.
-    void primaryReportedSecond()
-    {
-        auto d = onX({{"RIGHT", {1920, 0, 1920, 1080}, false}, {"LEFT", {0, 0, 1920, 1080}, true}});
-        QVERIFY(d);
-        const QJsonObject s = d->send("click");
-        QCOMPARE(s["messages"].toArray(), QJsonArray{twoFound});
-        const QJsonObject first = s["Monitors"][0].toObject(), second = s["Monitors"][1].toObject();
-        QCOMPARE(first["LeftPixels"].toInt(), 1920);
-        QCOMPARE(first["IsPrimary"].toInt(), 0);
-        QCOMPARE(second["LeftPixels"].toInt(), 0);
-        QCOMPARE(second["IsPrimary"].toInt(), -1);
-        QCOMPARE(second["IsOriginMonitor"].toInt(), -1);
-        QCOMPARE(rectOf(s["marker"][u"frame"]), QRect(0, 0, 1920, 1080));
-        checkCovered(m_x->screenshot(), QRect(0, 0, 1920, 1080),
-                     QColor(s["marker"][u"background"].toString()), rectOf(s["marker"][u"label"]));
-    }
-
     // The marker covers the main window's monitor here. It is a window of its own: no window
     // manager may keep it above the main window, and closing the main window by its close box
     // leaves the marker, and the program, running until the marker is closed too.
@@ -287,19 +268,55 @@ private slots:
         QCOMPARE(QColor(seen), QColor(Qt::black));
     }
 
-    // Monitors of different heights aligned at the bottom: the second one starts below the top
-    // edge, so the corner (its left edge, top 0) is on no monitor, but the marker's rectangle
-    // placed there lies mostly on it.
-    void secondMonitorLowerDown()
+    // The marker goes to the monitor of the second entry, whichever monitor the server reports
+    // there, and covers it on the real screen; no other monitor is covered.
+    void markerCoversTheSecondEntrysMonitor_data()
     {
-        auto d = onX({{"LEFT", {0, 0, 1920, 1080}, true}, {"RIGHT", {1920, 360, 1280, 720}, false}});
+        QTest::addColumn<Layout>("layout");
+        QTest::addColumn<QRect>("marker");
+        const XServer::Monitor left{"LEFT", {0, 0, 1920, 1080}, true};
+        // The right monitor first and the primary one, at the origin, second: the marker goes to
+        // the primary.
+        QTest::newRow("primary reported second")
+            << Layout{{"RIGHT", {1920, 0, 1920, 1080}, false}, left} << QRect(0, 0, 1920, 1080);
+        // Different heights aligned at the bottom: the corner (its left edge, top 0) is on no
+        // monitor, but the marker's rectangle placed there lies mostly on it.
+        QTest::newRow("second monitor lower down")
+            << Layout{left, {"RIGHT", {1920, 360, 1280, 720}, false}} << QRect(1920, 360, 1280, 720);
+        // So far down that the marker placed at its left edge, top 0, touches it little or not at
+        // all (a customer screen aligned at the bottom): still that monitor, never the first one,
+        // never the void.
+        QTest::newRow("wholly below the placed marker")
+            << Layout{left, {"LOW", {1920, 500, 1920, 580}, false}} << QRect(1920, 500, 1920, 580);
+        QTest::newRow("1024x600 customer screen at the bottom")
+            << Layout{left, {"LOW", {1920, 480, 1024, 600}, false}} << QRect(1920, 480, 1024, 600);
+    }
+    void markerCoversTheSecondEntrysMonitor()
+    {
+        QFETCH(Layout, layout);
+        QFETCH(QRect, marker);
+        auto d = onX(layout);
         QVERIFY(d);
         const QJsonObject s = d->send("click");
         QCOMPARE(s["messages"].toArray(), QJsonArray{twoFound});
-        QCOMPARE(s["Monitors"][1][u"TopPixels"].toInt(), 360);
-        QCOMPARE(rectOf(s["marker"][u"frame"]), QRect(1920, 360, 1280, 720));
-        checkCovered(m_x->screenshot(), QRect(1920, 360, 1280, 720),
-                     QColor(s["marker"][u"background"].toString()), rectOf(s["marker"][u"label"]));
+        const QJsonArray entries = s["Monitors"].toArray();
+        QCOMPARE(entries.size(), layout.size());
+        for (qsizetype i = 0; i < layout.size(); ++i) {
+            const QJsonObject e = entries[i].toObject();
+            const QRect r = layout[i].rect;
+            QCOMPARE(e["LeftPixels"].toInt(), r.x());
+            QCOMPARE(e["TopPixels"].toInt(), r.y());
+            QCOMPARE(e["IsPrimary"].toInt(), layout[i].primary ? -1 : 0);
+            QCOMPARE(e["IsOriginMonitor"].toInt(), r.contains(0, 0) ? -1 : 0);
+        }
+        QCOMPARE(rectOf(s["marker"][u"frame"]), marker);
+        const QColor background(s["marker"][u"background"].toString());
+        const QImage shot = m_x->screenshot();
+        checkCovered(shot, marker, background, rectOf(s["marker"][u"label"]));
+        for (const XServer::Monitor& m : layout)
+            if (m.rect != marker)
+                QVERIFY2((shot.pixel(m.rect.bottomRight() - QPoint(5, 5)) | 0xff000000) != background.rgb(),
+                         qPrintable(m.name));
     }
 
     // Monitors unplugged while the program runs: the tables follow the count, the virtual
@@ -317,7 +334,8 @@ private slots:
         QCOMPARE(ints(s["VirtualScreen"]), (QList<int>{0, 0, 3840, 1080}));
 
         QVERIFY(m_x->run("xrandr", {"--delmonitor", "C"}));
-        QCOMPARE(d->send("screens 2")["screens"].toInt(), 2);
+        QCOMPARE(d->send("screens 0,0,1280,1080 1280,0,1280,1080")["screens"].toArray(),
+                 (QJsonArray{QJsonArray{0, 0, 1280, 1080}, QJsonArray{1280, 0, 1280, 1080}}));
         s = d->send("click");
         QCOMPARE(s["messages"].toArray(), QJsonArray{twoFound});
         QCOMPARE(s["MonitorCount"].toInt(), 2);
@@ -328,33 +346,14 @@ private slots:
         QCOMPARE(rectOf(s["marker"][u"frame"]), QRect(1280, 0, 1280, 1080));
 
         QVERIFY(m_x->run("xrandr", {"--delmonitor", "B"}));
-        QCOMPARE(d->send("screens 1")["screens"].toInt(), 1);
+        QCOMPARE(d->send("screens 0,0,1280,1080")["screens"].toArray(),
+                 (QJsonArray{QJsonArray{0, 0, 1280, 1080}}));
         s = d->send("click");
         QCOMPARE(s["messages"].toArray(), QJsonArray{"TOPLAM 1 ADET EKRAN BULUNDU"});
         QCOMPARE(s["Monitors"].toArray().size(), 1);
         QCOMPARE(s["markers"].toInt(), 1);
         QCOMPARE(rectOf(s["marker"][u"frame"]), QRect(1280, 0, 1280, 1080));
         QCOMPARE(ints(s["VirtualScreen"]), (QList<int>{0, 0, 3840, 1080}));
-    }
-
-    // The second monitor starts so far down that the marker placed at its left edge, top 0,
-    // touches it little or not at all (a customer screen aligned at the bottom): the marker
-    // still covers the monitor under that left edge, never the first one, never the void.
-    void secondMonitorLowerDownGetsTheMarker_data()
-    {
-        QTest::addColumn<QRect>("low");
-        QTest::newRow("wholly below the placed marker") << QRect(1920, 500, 1920, 580);
-        QTest::newRow("1024x600 customer screen at the bottom") << QRect(1920, 480, 1024, 600);
-    }
-    void secondMonitorLowerDownGetsTheMarker()
-    {
-        QFETCH(QRect, low);
-        auto d = onX({{"LEFT", {0, 0, 1920, 1080}, true}, {"LOW", low, false}});
-        QVERIFY(d);
-        const QJsonObject s = d->send("click");
-        QCOMPARE(s["messages"].toArray(), QJsonArray{twoFound});
-        QCOMPARE(s["Monitors"][1][u"TopPixels"].toInt(), low.top());
-        QCOMPARE(rectOf(s["marker"][u"frame"]), low);
     }
 
     void logicalDpi_data()

@@ -1,44 +1,63 @@
 #include "support/xserver.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 XServer::XServer()
 {
-    for (int n = 50; n <= 59; ++n) {
-        // A lock file means another server (or a crashed one) holds the number.
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            continue;
-        const QString display = QStringLiteral(":%1").arg(n);
-        m_xvfb.setProcessChannelMode(QProcess::MergedChannels);
-        m_xvfb.start(QStringLiteral("Xvfb"),
-                     {display, "-screen", "0", "3840x1080x24", "-noreset", "-nolisten", "tcp"});
-        if (!m_xvfb.waitForStarted(5000)) {
-            m_error = QStringLiteral("Xvfb does not start: ") + m_xvfb.errorString();
-            return;
-        }
-        m_display = display;
-        QElapsedTimer t;
-        t.start();
-        bool up = false;
-        while (t.elapsed() < 10000 && m_xvfb.state() == QProcess::Running) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
-                run(QStringLiteral("xrandr"), {"--listmonitors"})) {
-                up = true;
-                break;
-            }
-            QThread::msleep(50);
-        }
-        if (up && run(QStringLiteral("xrandr"), {"--output", "screen", "--primary"}))
-            return;
-        m_error = QString::fromLocal8Bit(m_xvfb.readAll());
-        m_display.clear();
-        m_xvfb.kill();
-        m_xvfb.waitForFinished(5000);
+    // The server picks a free display itself and writes its number on this pipe once it takes
+    // connections: no number is claimed by guess, so two tests never share a server.
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        m_error = QStringLiteral("no pipe: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return;
     }
-    if (m_error.isEmpty())
-        m_error = QStringLiteral("no free display from :50 to :59");
+    const int readEnd = fds[0], writeEnd = fds[1];
+    // Only Xvfb gets the write end, not the clients started later.
+    m_xvfb.setChildProcessModifier([writeEnd] { ::fcntl(writeEnd, F_SETFD, 0); });
+    m_xvfb.setProcessChannelMode(QProcess::MergedChannels);
+    m_xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", QString::number(writeEnd), "-screen", "0",
+                                          "3840x1080x24", "-noreset", "-nolisten", "tcp"});
+    ::close(writeEnd);
+    const bool started = m_xvfb.waitForStarted(5000);
+    QByteArray number;
+    QDeadlineTimer deadline(30000);
+    while (started && !number.endsWith('\n') && !deadline.hasExpired()) {
+        pollfd p{readEnd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(std::min<qint64>(deadline.remainingTime(), 1000)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        char buffer[16];
+        const ssize_t n = ::read(readEnd, buffer, sizeof buffer);
+        if (n <= 0)
+            break; // the server ended without a display
+        number.append(buffer, n);
+    }
+    ::close(readEnd);
+    bool isNumber = false;
+    number.trimmed().toInt(&isNumber);
+    if (!started) {
+        m_error = QStringLiteral("Xvfb does not start: ") + m_xvfb.errorString();
+        return;
+    }
+    if (isNumber) {
+        m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        if (run(QStringLiteral("xrandr"), {"--output", "screen", "--primary"}))
+            return;
+        m_display.clear();
+    }
+    m_xvfb.kill();
+    m_xvfb.waitForFinished(5000);
+    m_error = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(m_xvfb.readAll());
 }
 
 XServer::~XServer()

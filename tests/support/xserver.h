@@ -7,8 +7,8 @@
 #include <QRect>
 #include <QString>
 
-// A private X server (Xvfb, 3840 x 1080) on a free display from :50 to :59, with RandR monitors
-// set by xrandr. Stopped by its process id when the object goes.
+// A private X server (Xvfb, 3840 x 1080) on a display it picks itself, with RandR monitors set
+// by xrandr. Stopped by its process id when the object goes.
 class XServer
 {
 public:
