@@ -459,26 +459,31 @@ private slots:
     {
         QTest::addColumn<QString>("encoding");
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("said"); // after the job's end
         const QByteArray end("\r\n\r\n\n\n\n\n\x1dV\x01", 11);
-        QTest::newRow("unset: PC857") << ""
-                                      << QByteArray("\x1b@\x1bt\x0d"
-                                                    "a \x9e\x9f\x9a\x81\x98\x8d\x80\x87\x99\x94\xa6\xa7 ?") +
-                                             end;
-        QTest::newRow("cp857") << "cp857"
-                               << QByteArray("\x1b@\x1bt\x0d"
-                                             "a \x9e\x9f\x9a\x81\x98\x8d\x80\x87\x99\x94\xa6\xa7 ?") +
-                                      end;
+        const QByteArray pc857 = QByteArray("\x1b@\x1bt\x0d"
+                                            "a \x9e\x9f\x9a\x81\x98\x8d\x80\x87\x99\x94\xa6\xa7 ?") +
+                                 end;
+        QTest::newRow("unset: PC857") << "" << pc857 << QStringList();
+        QTest::newRow("cp857") << "cp857" << pc857 << QStringList();
         QTest::newRow("cp1254") << "cp1254"
                                 << QByteArray("\x1b@\x1bt\x30"
                                               "a \xde\xfe\xdc\xfc\xdd\xfd\xc7\xe7\xd6\xf6\xd0\xf0 \x80") +
-                                       end;
-        QTest::newRow("utf-8") << "utf-8" << QByteArray("\x1b@a ŞşÜüİıÇçÖöĞğ €") + end;
-        QTest::newRow("text") << "text" << QByteArray("a ŞşÜüİıÇçÖöĞğ €\r\n\r\n");
+                                       end
+                                << QStringList();
+        QTest::newRow("utf-8") << "utf-8" << QByteArray("\x1b@a ŞşÜüİıÇçÖöĞğ €") + end << QStringList();
+        QTest::newRow("text") << "text" << QByteArray("a ŞşÜüİıÇçÖöĞğ €\r\n\r\n") << QStringList();
+        // A name nobody knows: PC857 all the same, and the printer's test says so; its time stands.
+        QTest::newRow("unknown: PC857, said")
+            << "cp-1254" << pc857
+            << QStringList{"Kod_Şayfa YAZICISI UYARI VERİYOR\nBilinmeyen kod sayfası 'cp-1254' "
+                           "(vorkasta-encoding-default), PC857 kullanılır"};
     }
     void receiptInTheQueuesCodePage()
     {
         QFETCH(QString, encoding);
         QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, said);
         PrinterListener listener;
         QVERIFY(m_server->addRawQueue("Kod_Şayfa", listener.port()));
         if (!encoding.isEmpty())
@@ -491,12 +496,44 @@ private slots:
         QSignalSpy followed(w.get(), &anamenu::PrintFollowed);
         w->yazmametni->setPlainText(QStringLiteral("a ŞşÜüİıÇçÖöĞğ €\n"));
         QTest::mouseClick(w->yazici[0], Qt::LeftButton);
+        QCOMPARE(m_toolkit.messages, QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(listener.jobs.size(), 1, 20000);
         QCOMPARE(listener.jobs[0], bytes);
         QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 1, 20000);
         QCOMPARE(followed[0][1].toBool(), true);
-        QCOMPARE(m_toolkit.messages, QStringList());
+        QCOMPARE(m_toolkit.messages, said);
+        QCOMPARE(w->testsonucu->item(0)->text(), QStringLiteral("Kod_Şayfa SÜRE ") + w->a->text());
+        QCOMPARE(w->BestTime, w->a->text().toDouble());
         QVERIFY(m_server->run("lpadmin", {"-x", "Kod_Şayfa"}));
+    }
+
+    // The option is read at every test: changed or removed between two clicks, the next receipt
+    // follows it, with no restart.
+    void codePageChangeTakesEffectAtTheNextClick()
+    {
+        PrinterListener listener;
+        QVERIFY(m_server->addRawQueue("Degisen", listener.port()));
+        m_folder->set("MUTFAK2", "Degisen");
+        auto w = shown();
+        QSignalSpy followed(w.get(), &anamenu::PrintFollowed);
+        w->yazmametni->setPlainText(QStringLiteral("Şş"));
+        const QByteArray end("\r\n\n\n\n\n\x1dV\x01", 9);
+        const QByteArray pc857 = QByteArray("\x1b@\x1bt\x0d\x9e\x9f") + end;
+        const QByteArray cp1254 = QByteArray("\x1b@\x1bt\x30\xde\xfe") + end;
+
+        QTest::mouseClick(w->yazici[1], Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 1, 20000);
+        QVERIFY(m_server->setOption("Degisen", "vorkasta-encoding-default", "cp1254"));
+        QTest::mouseClick(w->yazici[1], Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 2, 20000);
+        QVERIFY(m_server->run("lpadmin", {"-p", "Degisen", "-R", "vorkasta-encoding-default"}));
+        QTest::mouseClick(w->yazici[1], Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 3, 20000);
+
+        QCOMPARE(listener.jobs, (QByteArrayList{pc857, cp1254, pc857}));
+        QCOMPARE(m_toolkit.messages, QStringList());
+        QCOMPARE(w->testsonucu->count(), 3);
+        QVERIFY(m_server->run("lpadmin", {"-x", "Degisen"}));
     }
 
     // The queue's state as the server tells it, for a raw queue, a driver queue, a paused one,
