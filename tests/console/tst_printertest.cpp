@@ -1,7 +1,5 @@
 #include "console/anamenu.h"
-#include "devices/samples.h"
 #include "platform/cupsprinting.h"
-#include "platform/escpos.h"
 #include "platform/platform.h"
 #include "support/cupsharness.h"
 #include "support/recordingtoolkit.h"
@@ -27,6 +25,27 @@ QByteArray printed(const QString& text)
 {
     return (text + QStringLiteral("\r\n")).toUtf8();
 }
+
+// What a queue set to text receives for the sample receipt: its 16 lines in UTF-8, each ending
+// in CR LF, then the print's own line end.
+const QByteArray sampleReceiptUtf8 =
+    QByteArray("                        MARKET ADI\r\n"
+               "\r\n"
+               " Tarih     :  01.01.2016 Saat : 12:50:10\r\n"
+               " Fis No   :  000000001\r\n"
+               " Müşteri :  Peşin Müşteri\r\n"
+               "\r\n"
+               " ÜRÜN ADI           ADET   FiYAT     TOPLAM\r\n"
+               " ------------------------------------------------------\r\n"
+               " Fanta 1 LT             1         2.65              2.65\r\n"
+               " Ekmek                    4         1.00             4.00\r\n"
+               " Toz Şeker              3         3,90           11.70\r\n"
+               "\r\n"
+               "\r\n"
+               "                    GENEL TOPLAM :  18.35 TL.\r\n"
+               "\r\n"
+               "    *******  MALi DEGERi YOKTUR *******\r\n"
+               "\r\n");
 
 // What a raw queue receives by default for the sample receipt, byte for byte: ESC @, ESC t 13
 // (PC857), the lines in PC857 (ü 81, ş 9F, Ü 9A, Ş 9E), the print's own line end, four feeds and
@@ -156,7 +175,7 @@ private slots:
         QCOMPARE(m_toolkit.messages, QStringList());
         QCOMPARE(m_server->jobCount(), jobsBefore + 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_arka.jobs.size(), 1, 20000);
-        QCOMPARE(m_arka.jobs[0], printed(samples::Receipt()));
+        QCOMPARE(m_arka.jobs[0], sampleReceiptUtf8);
         QVERIFY(m_arka.jobs[0].contains("M\xc3\xbc\xc5\x9fteri\r\n"));
 
         const QString time = w->a->text();
@@ -583,8 +602,14 @@ private slots:
         QTest::mouseClick(w->yazici[0], Qt::LeftButton);
         const QString offTime = w->a->text();
         QCOMPARE(w->galib->text(), QStringLiteral("Kapalı_Yazıcı SÜRE ") + offTime + QStringLiteral(" Ms"));
+        // The healthy printer's job is followed to its end however slowly it comes, before the
+        // second dead printer's test: its result must stand whatever the load.
+        w->PrintFollowLimit = PrintFollower::DefaultLimit;
         QTest::mouseClick(w->yazici[1], Qt::LeftButton);
         const QString arkaLine = w->testsonucu->item(2)->text();
+        QTRY_VERIFY_WITH_TIMEOUT(followed.contains(QVariantList{QStringLiteral("Arka"), true}), 30000);
+        QCOMPARE(m_arka.jobs.size(), 1);
+        w->PrintFollowLimit = std::chrono::milliseconds(3000);
         QTest::mouseClick(w->yazici[2], Qt::LeftButton);
         QCOMPARE(w->testsonucu->count(), 4);
         QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 3, 30000);
@@ -616,6 +641,39 @@ private slots:
         QVERIFY(m_server->run("lpadmin", {"-x", "Kapalı_Yazıcı"}));
         QVERIFY(m_server->run("lpadmin", {"-x", "Fişçi"}));
         m_arka.jobs.clear();
+    }
+
+    // TEMİZLE while a test's job is followed, then the job fails: the cleared list gets the
+    // test's HATA line back, with its message, and nothing else comes back with it.
+    void clearedWhileFollowedThenTheJobFails()
+    {
+        DeadPort off;
+        QVERIFY(m_server->addRawQueue("Sessiz", off.port()));
+        m_folder->set("MUTFAK4", "Sessiz");
+        auto w = shown();
+        w->PrintFollowLimit = std::chrono::milliseconds(2000);
+        QSignalSpy followed(w.get(), &anamenu::PrintFollowed);
+        w->a->setText("5");
+        w->RecordResult("ONCEKI");
+
+        QTest::mouseClick(w->yazici[3], Qt::LeftButton);
+        QCOMPARE(w->testsonucu->count(), 2);
+        QVERIFY(w->testsonucu->item(1)->text().startsWith(QStringLiteral("Sessiz SÜRE ")));
+        QCOMPARE(followed.size(), 0);
+        QTest::mouseClick(w->temizle, Qt::LeftButton);
+        QCOMPARE(w->testsonucu->count(), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 1, 30000);
+        QCOMPARE(followed[0], (QVariantList{QStringLiteral("Sessiz"), false}));
+        QCOMPARE(w->testsonucu->count(), 1);
+        QCOMPARE(w->testsonucu->item(0)->text(), QStringLiteral("Sessiz HATA"));
+        QCOMPARE(m_toolkit.messages.size(), 1);
+        QVERIFY2(m_toolkit.messages[0].startsWith("Sessiz YAZICISI FİŞİ BASAMADI\nFiş 2 saniyede basılmadı"),
+                 qPrintable(m_toolkit.messages[0]));
+        QCOMPARE(w->galib->text(), QStringLiteral("0"));
+        QCOMPARE(w->BestTime, anamenu::NoBestTime);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->jobCount(QStringLiteral("not-completed")), 0, 20000);
+        QVERIFY(m_server->run("lpadmin", {"-x", "Sessiz"}));
     }
 
     // While followed, the job is cancelled (cancel), or the print server stops: the follow-up
