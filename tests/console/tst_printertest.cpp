@@ -72,6 +72,21 @@ const QByteArray sampleReceiptPc857 =
                "\r\n"
                "\n\n\n\n\x1dV\x01");
 
+// The job's IPP state as the print server tells it (7 cancelled, 9 completed), -1 without an answer.
+int jobState(Printing& printing, const QString& queue, int job)
+{
+    int state = -1;
+    bool answered = false;
+    QObject context;
+    printing.askJob(queue, job, false, &context, [&](const JobState& s) {
+        state = s.ok ? s.state : -1;
+        answered = true;
+    });
+    if (!QTest::qWaitFor([&] { return answered; }, 10000))
+        qWarning("the print server did not answer about job %d", job);
+    return state;
+}
+
 bool isTime(const QString& text)
 {
     bool ok = false;
@@ -467,8 +482,9 @@ private slots:
                  QStringList{"Kasa YAZICISINA YAZDIRILAMADI\nYazdırma sunucusu (CUPS) yanıt vermiyor"});
         QCOMPARE(w.testsonucu->item(0)->text(), QStringLiteral("Kasa HATA"));
         QCOMPARE(w.BestTime, anamenu::NoBestTime);
-        QTRY_COMPARE_WITH_TIMEOUT(other.jobCount(QStringLiteral("not-completed")), 0, 20000);
-        QTest::qWait(500);
+        // The only job this server had, its first, ends cancelled: nothing ever went to the printer.
+        QCOMPARE(other.jobCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(jobState(printing, "Kasa", 1), 7, 20000);
         QCOMPARE(listener.jobs.size(), 0);
     }
 
