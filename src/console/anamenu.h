@@ -146,7 +146,7 @@ private:
     std::vector<Result> m_results;
     int m_lastResult = 0;
     QString m_noBestText; // what galib shows while no result stands
-    void followPrint(const QString& name, int job, int result);
+    void followPrint(const QString& name, int job, int result, const QString& note);
     bool m_otherFormWasActive = false;
 
     void connectPingTest();

@@ -29,7 +29,7 @@ void anamenu::yazici_Click(int index)
     // Read once: an activation during a pump may recaption the button, and the line must
     // name the printer that was tested.
     const QString name = yazici[index]->text();
-    QString failure;
+    QString failure, note;
     int job = 0;
     const PrinterList printers = printing.installedPrinters();
     if (printers.ok && printers.names.contains(name, Qt::CaseSensitive)) {
@@ -41,6 +41,7 @@ void anamenu::yazici_Click(int index)
         if (!queue.send) {
             failure = queue.verdict.message;
         } else {
+            note = queue.note;
             // On the queue that was judged: a test clicked during a pump may have made another
             // printer current meanwhile.
             const PrintResult printed = printing.printTextOn(name, yazmametniText());
@@ -48,10 +49,10 @@ void anamenu::yazici_Click(int index)
             if (printed) {
                 const PrintResult ended = printing.endDocument();
                 if (!ended)
-                    failure = printercheck::NotSent(index + 1, name, ended.reason).message;
+                    failure = printercheck::NotSent(index + 1, name, ended.reason, queue.note).message;
                 job = ended.job;
             } else {
-                failure = printercheck::NotSent(index + 1, name, printed.reason).message;
+                failure = printercheck::NotSent(index + 1, name, printed.reason, queue.note).message;
             }
             toolkit.pump();
         }
@@ -66,24 +67,25 @@ void anamenu::yazici_Click(int index)
     if (failure.isEmpty()) {
         const int result = RecordResult(name);
         if (job > 0)
-            followPrint(name, job, result);
+            followPrint(name, job, result, note);
         return;
     }
     testsonucu->addItem(name + QStringLiteral(" HATA"));
     toolkit.showMessage(this, failure);
 }
 
-void anamenu::followPrint(const QString& name, int job, int result)
+void anamenu::followPrint(const QString& name, int job, int result, const QString& note)
 {
     auto* follower = new PrintFollower(*m_platform.printing, name, job, PrintFollowLimit, this);
     connect(follower, &PrintFollower::finished, this,
-            [this, follower, name, result](bool printed, const QString& reason) {
+            [this, follower, name, result, note](bool printed, const QString& reason) {
                 follower->deleteLater();
-                if (!printed) {
+                if (!printed)
                     WithdrawResult(result, name);
-                    m_platform.toolkit->showMessage(this,
-                                                    printercheck::Followed(0, name, false, reason).message);
-                }
+                // A receipt printed with a word on its queue's set-up stands, and the word is said.
+                const devices::Verdict v = printercheck::Followed(0, name, printed, reason, note);
+                if (v.state != devices::State::Ok)
+                    m_platform.toolkit->showMessage(this, v.message);
                 emit PrintFollowed(name, printed);
             });
 }

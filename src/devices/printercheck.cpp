@@ -2,6 +2,7 @@
 
 #include "devices/scanner.h"
 #include "devices/words.h"
+#include "platform/escpos.h"
 
 namespace printercheck {
 
@@ -24,6 +25,24 @@ QString stateWord(int state)
 devices::Verdict printer(int slot, const QString& name)
 {
     return devices::Verdict::Of(QStringLiteral("printer"), slot, name);
+}
+
+// The reason and the note on one line.
+QString withNote(const QString& reason, const QString& note)
+{
+    if (note.isEmpty())
+        return reason;
+    return reason.isEmpty() ? note : reason + QStringLiteral("; ") + note;
+}
+
+// The receipt goes out all the same, in the queue's default code page: said, never silent, as
+// the printed Turkish letters may come out wrong.
+QString encodingNote(const QueueState& q)
+{
+    const QString value = q.encoding.trimmed();
+    if (value.isEmpty() || escpos::EncodingNamed(value))
+        return {};
+    return words::UnknownCodePage(value, q.raw ? QStringLiteral("PC857") : QStringLiteral("düz metin"));
 }
 
 } // namespace
@@ -51,6 +70,7 @@ QueueDecision JudgeQueue(int slot, const QString& name, const QueueState& q, Use
         return d;
     }
     v.detail = QueueDetail(q);
+    d.note = encodingNote(q);
     if (q.state == 5 || !q.accepting) {
         QString why = words::DescribeReasons(q.message, q.reasons);
         if (why.isEmpty())
@@ -58,7 +78,7 @@ QueueDecision JudgeQueue(int slot, const QString& name, const QueueState& q, Use
                               : QStringLiteral("Yazıcı iş kabul etmiyor");
         else if (!q.accepting && !why.contains(QStringLiteral("Yazıcı iş kabul etmiyor")))
             why = QStringLiteral("Yazıcı iş kabul etmiyor; ") + why;
-        v.message = words::WithCause(words::PrinterPaused(name), why);
+        v.message = words::WithCause(words::PrinterPaused(name), withNote(why, d.note));
         return d;
     }
     QStringList errors, warnings;
@@ -70,15 +90,18 @@ QueueDecision JudgeQueue(int slot, const QString& name, const QueueState& q, Use
     }
     errors.removeDuplicates();
     warnings.removeDuplicates();
+    if (!d.note.isEmpty())
+        warnings << d.note;
     if (use == Use::Print) {
         d.send = true;
         v.state = devices::State::Ok;
         return d;
     }
     if (!errors.isEmpty()) {
-        v.message =
-            words::WithCause(words::PrinterNotReady(name),
-                             QStringLiteral("Yazıcının son bildirimi: ") + errors.join(QStringLiteral(", ")));
+        v.message = words::WithCause(
+            words::PrinterNotReady(name),
+            withNote(QStringLiteral("Yazıcının son bildirimi: ") + errors.join(QStringLiteral(", ")),
+                     d.note));
         return d;
     }
     if (!warnings.isEmpty()) {
@@ -91,21 +114,25 @@ QueueDecision JudgeQueue(int slot, const QString& name, const QueueState& q, Use
     return d;
 }
 
-devices::Verdict NotSent(int slot, const QString& name, const QString& reason)
+devices::Verdict NotSent(int slot, const QString& name, const QString& reason, const QString& note)
 {
     devices::Verdict v = printer(slot, name);
-    v.message = words::WithCause(words::PrintNotSent(name), reason);
+    v.message = words::WithCause(words::PrintNotSent(name), withNote(reason, note));
     return v;
 }
 
-devices::Verdict Followed(int slot, const QString& name, bool printed, const QString& reason)
+devices::Verdict Followed(int slot, const QString& name, bool printed, const QString& reason,
+                          const QString& note)
 {
     devices::Verdict v = printer(slot, name);
-    if (printed) {
+    if (printed && !note.isEmpty()) {
+        v.state = devices::State::Warning;
+        v.message = words::WithCause(words::PrinterWarns(name), note);
+    } else if (printed) {
         v.state = devices::State::Ok;
         v.message = words::ReceiptPrinted();
     } else {
-        v.message = words::WithCause(words::ReceiptNotPrinted(name), reason);
+        v.message = words::WithCause(words::ReceiptNotPrinted(name), withNote(reason, note));
     }
     return v;
 }

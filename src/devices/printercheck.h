@@ -19,22 +19,27 @@ struct QueueDecision
 {
     bool send = false;        // the receipt may go to this queue
     devices::Verdict verdict; // the outcome when nothing is sent, else the queue as it was seen
+    // A word on the queue's set-up that goes with whatever comes of the receipt: a code page
+    // option nobody knows, the receipt then going out in the default one.
+    QString note;
 };
 
 // The queue's state, judged once for everyone. A paused queue or one that refuses jobs would
 // only hold the receipt: refused, nothing sent. A reason ending in "-error" is the printer's
 // last report: a look alone fails on it, while a test print goes ahead (the print is what
 // refreshes a stale report, and the job's own end says whether it still holds). A reason ending
-// in "-warning" warns.
+// in "-warning" warns, and so does a code page option that names no known page.
 QueueDecision JudgeQueue(int slot, const QString& name, const QueueState& queue, Use use);
 
 // The queue's state as words for people: "boşta, iş kabul ediyor, media-low-warning".
 QString QueueDetail(const QueueState& queue);
 
-// After the hand-off: the receipt could not be handed over.
-devices::Verdict NotSent(int slot, const QString& name, const QString& reason);
-// After following the job: printed, or the printer's reason it was not.
-devices::Verdict Followed(int slot, const QString& name, bool printed, const QString& reason);
+// After the hand-off: the receipt could not be handed over. The queue's note joins the reason.
+devices::Verdict NotSent(int slot, const QString& name, const QString& reason, const QString& note = {});
+// After following the job: printed, or the printer's reason it was not. A printed receipt with
+// a note is a warning that says it.
+devices::Verdict Followed(int slot, const QString& name, bool printed, const QString& reason,
+                          const QString& note = {});
 
 // The whole receipt on the named queue, whatever printer is current by then: opened, written
 // and handed to the queue, ending with the scanner's test code as a barcode. The job's id comes

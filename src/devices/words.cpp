@@ -51,6 +51,12 @@ QString ReceiptPrinted()
     return QStringLiteral("FİŞ BASILDI");
 }
 
+QString UnknownCodePage(const QString& value, const QString& used)
+{
+    return QStringLiteral("Bilinmeyen kod sayfası '%1' (vorkasta-encoding-default), %2 kullanılır")
+        .arg(value, used);
+}
+
 QString WithCause(const QString& first, const QString& cause)
 {
     return cause.isEmpty() ? first : first + QLatin1Char('\n') + cause;

@@ -33,6 +33,10 @@ QString ServerWords(const QString& message);
 // without the words that only say a job is on its way.
 QString DescribeReasons(const QString& message, const QStringList& reasons);
 
+// A queue's vorkasta-encoding-default that names no known code page, and what is sent instead:
+// "Bilinmeyen kod sayfası 'cp-1254' (vorkasta-encoding-default), PC857 kullanılır".
+QString UnknownCodePage(const QString& value, const QString& used);
+
 // Two lines: the first line, and the cause below it when there is one.
 QString WithCause(const QString& first, const QString& cause);
 

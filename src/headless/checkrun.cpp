@@ -188,7 +188,7 @@ void CheckRun::startPrinters(const DeviceSettings& settings)
                 // To the queue that was just judged, whatever else is printed meanwhile.
                 const PrintResult printed = printercheck::HandOff(*printing, name, receipt);
                 if (!printed)
-                    v = printercheck::NotSent(n, name, printed.reason);
+                    v = printercheck::NotSent(n, name, printed.reason, queue.note);
                 else
                     job = printed.job;
                 // The run ended while the receipt was handed over: nobody follows it now.
@@ -200,13 +200,13 @@ void CheckRun::startPrinters(const DeviceSettings& settings)
             v.ms = t.elapsed();
             QMetaObject::invokeMethod(
                 this,
-                [this, index, v, job, name, printing] {
+                [this, index, v, job, name, printing, note = queue.note] {
                     if (job == 0)
                         complete(index, v);
                     else if (*m_ended)
                         printing->cancelJobAndWait(name, job, cancelWait);
                     else
-                        followJob(index, v, job);
+                        followJob(index, v, job, note);
                 },
                 Qt::QueuedConnection);
         });
@@ -215,7 +215,7 @@ void CheckRun::startPrinters(const DeviceSettings& settings)
 
 // A job in the queue is not yet a receipt: the check waits, as the window's test does, until the
 // print server records how it ended, but never past the check's own time.
-void CheckRun::followJob(int index, const Verdict& handedOff, int job)
+void CheckRun::followJob(int index, const Verdict& handedOff, int job, const QString& note)
 {
     const QString printer = handedOff.target;
     const auto limit = std::min<std::chrono::milliseconds>(PrintFollower::DefaultLimit,
@@ -224,9 +224,9 @@ void CheckRun::followJob(int index, const Verdict& handedOff, int job)
                                        std::max(limit, std::chrono::milliseconds(0)), this);
     m_followers.push_back(follower);
     connect(follower, &PrintFollower::finished, this,
-            [this, index, handedOff, printer, follower](bool printed, const QString& reason) {
+            [this, index, handedOff, printer, follower, note](bool printed, const QString& reason) {
                 follower->deleteLater();
-                Verdict v = printercheck::Followed(*handedOff.slot, printer, printed, reason);
+                Verdict v = printercheck::Followed(*handedOff.slot, printer, printed, reason, note);
                 v.ms = handedOff.ms;
                 v.detail = handedOff.detail;
                 complete(index, v);

@@ -107,7 +107,7 @@ private:
     void waitForAll();
     void endRun();
     void complete(int index, const devices::Verdict& verdict);
-    void followJob(int index, const devices::Verdict& handedOff, int job);
+    void followJob(int index, const devices::Verdict& handedOff, int job, const QString& note);
     void startPing(int index, int slot, const QString& address);
     void pingOutput(Ping& ping);
     void pingEnded(Ping& ping);

@@ -10,6 +10,8 @@
 #include "widgets/fonts.h"
 #include "widgets/wrapbutton.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -143,39 +145,47 @@ private slots:
         QCOMPARE(w->gelencevap->toPlainText().count(QStringLiteral("TTL=")), 2);
     }
 
+    // No answer, or the system's own ping whose replies say "ttl=" (without the adapter a good
+    // answer reads as none): red, the output shown, a message, and nothing listed.
+    void noAnswerIsRedWithoutALine_data()
+    {
+        QTest::addColumn<QByteArray>("interpreter");
+        QTest::addColumn<bool>("systemPing"); // the raw system ping ahead on PATH
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("inOutput");
+        QTest::addColumn<QString>("notInOutput");
+        QTest::newRow("no answer") << QByteArray(isolatingInterpreter) << false << 0 << "unreachable"
+                                   << "TTL";
+        QTest::newRow("lower-case ttl") << QByteArray(loggingInterpreter) << true << 4 << "ttl="
+                                        << "TTL=";
+    }
     void noAnswerIsRedWithoutALine()
     {
-        useInterpreter(isolatingInterpreter);
+        QFETCH(QByteArray, interpreter);
+        QFETCH(bool, systemPing);
+        QFETCH(int, slot);
+        QFETCH(QString, inOutput);
+        QFETCH(QString, notInOutput);
+        useInterpreter(interpreter.constData());
+        if (systemPing) {
+            tool(QStringLiteral("ping"), rawPing);
+            PrependToPath(m_tools->path());
+        }
         auto w = shown();
-        w->ip[0]->setText(QStringLiteral("127.0.0.1 "));
+        w->ip[slot]->setText(QStringLiteral("127.0.0.1 "));
         w->galib->setText(QStringLiteral("önceki"));
-        w->ping_Click(0);
+        w->ping_Click(slot);
 
         QCOMPARE(commandsRun(), QStringList{"ping 127.0.0.1 -n 2"});
         const QString out = w->gelencevap->toPlainText();
-        QVERIFY2(out.contains(QStringLiteral("unreachable")), qPrintable(out)); // the output is shown
-        QVERIFY(!out.contains(QStringLiteral("TTL")));
+        QVERIFY2(out.contains(inOutput), qPrintable(out)); // the output is shown
+        QVERIFY2(!out.contains(notInOutput), qPrintable(out));
         QCOMPARE(boxColour(*w), red);
         QCOMPARE(m_toolkit.messages, QStringList{"127.0.0.1 Nolu IP Bağlantı kurulamadı "});
         QVERIFY(isWholeNumber(w->a->text()));
         QCOMPARE(w->testsonucu->count(), 0);
         QCOMPARE(w->galib->text(), QStringLiteral("önceki"));
         QCOMPARE(w->BestTime, anamenu::NoBestTime);
-    }
-
-    // The system's own ping says "ttl=": without the adapter a good answer reads as none.
-    void lowerCaseTtlIsNotFound()
-    {
-        tool(QStringLiteral("ping"), rawPing);
-        PrependToPath(m_tools->path());
-        auto w = shown();
-        w->ip[4]->setText(QStringLiteral("127.0.0.1"));
-        w->ping_Click(4);
-        QVERIFY2(w->gelencevap->toPlainText().contains(QStringLiteral("ttl=")),
-                 qPrintable(w->gelencevap->toPlainText()));
-        QCOMPARE(boxColour(*w), red);
-        QCOMPARE(m_toolkit.messages, QStringList{"127.0.0.1 Nolu IP Bağlantı kurulamadı "});
-        QCOMPARE(w->testsonucu->count(), 0);
     }
 
     // A ping click while a ping test runs, whether a double click that lands before the run has
@@ -253,13 +263,32 @@ private slots:
     }
     void outputBeforeASilenceShowsDuringIt()
     {
-        useInterpreter("#!/bin/sh\nprintf a; sleep 0.002; printf b; sleep 1; printf ' TTL=64'\n");
+        // Silent after "ab" until the test opens the gate, or for a minute at most.
+        const QString gate = m_tools->filePath(QStringLiteral("gate"));
+        useInterpreter(
+            QStringLiteral("#!/bin/sh\nprintf a; sleep 0.002; printf b\n"
+                           "n=0; while [ ! -e '%1' ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\n"
+                           "printf ' TTL=64'\n")
+                .arg(gate)
+                .toUtf8()
+                .constData());
         auto w = shown();
         w->ip[0]->setText(QStringLiteral("127.0.0.1"));
-        QString duringSilence;
-        QTimer::singleShot(500, w.get(), [&] { duringSilence = w->gelencevap->toPlainText(); });
+        // While the command is silent, the box must come to show what came before the silence.
+        bool shownDuringSilence = false;
+        QTimer watch;
+        QDeadlineTimer giveUp(10000);
+        connect(&watch, &QTimer::timeout, w.get(), [&] {
+            shownDuringSilence = w->gelencevap->toPlainText() == QStringLiteral("ab");
+            if (shownDuringSilence || giveUp.hasExpired()) {
+                watch.stop();
+                if (!QFile(gate).open(QIODevice::WriteOnly))
+                    qWarning("the gate could not be opened");
+            }
+        });
+        watch.start(10);
         w->ping_Click(0);
-        QCOMPARE(duringSilence, QStringLiteral("ab"));
+        QVERIFY2(shownDuringSilence, "what came before the silence did not show during it");
         QCOMPARE(w->gelencevap->toPlainText(), QStringLiteral("ab TTL=64"));
     }
 

@@ -1,7 +1,5 @@
 #include "console/anamenu.h"
-#include "devices/samples.h"
 #include "platform/cupsprinting.h"
-#include "platform/escpos.h"
 #include "platform/platform.h"
 #include "support/cupsharness.h"
 #include "support/recordingtoolkit.h"
@@ -28,6 +26,27 @@ QByteArray printed(const QString& text)
     return (text + QStringLiteral("\r\n")).toUtf8();
 }
 
+// What a queue set to text receives for the sample receipt: its 16 lines in UTF-8, each ending
+// in CR LF, then the print's own line end.
+const QByteArray sampleReceiptUtf8 =
+    QByteArray("                        MARKET ADI\r\n"
+               "\r\n"
+               " Tarih     :  01.01.2016 Saat : 12:50:10\r\n"
+               " Fis No   :  000000001\r\n"
+               " Müşteri :  Peşin Müşteri\r\n"
+               "\r\n"
+               " ÜRÜN ADI           ADET   FiYAT     TOPLAM\r\n"
+               " ------------------------------------------------------\r\n"
+               " Fanta 1 LT             1         2.65              2.65\r\n"
+               " Ekmek                    4         1.00             4.00\r\n"
+               " Toz Şeker              3         3,90           11.70\r\n"
+               "\r\n"
+               "\r\n"
+               "                    GENEL TOPLAM :  18.35 TL.\r\n"
+               "\r\n"
+               "    *******  MALi DEGERi YOKTUR *******\r\n"
+               "\r\n");
+
 // What a raw queue receives by default for the sample receipt, byte for byte: ESC @, ESC t 13
 // (PC857), the lines in PC857 (ü 81, ş 9F, Ü 9A, Ş 9E), the print's own line end, four feeds and
 // a partial cut.
@@ -52,6 +71,21 @@ const QByteArray sampleReceiptPc857 =
                "    *******  MALi DEGERi YOKTUR *******\r\n"
                "\r\n"
                "\n\n\n\n\x1dV\x01");
+
+// The job's IPP state as the print server tells it (7 cancelled, 9 completed), -1 without an answer.
+int jobState(Printing& printing, const QString& queue, int job)
+{
+    int state = -1;
+    bool answered = false;
+    QObject context;
+    printing.askJob(queue, job, false, &context, [&](const JobState& s) {
+        state = s.ok ? s.state : -1;
+        answered = true;
+    });
+    if (!QTest::qWaitFor([&] { return answered; }, 10000))
+        qWarning("the print server did not answer about job %d", job);
+    return state;
+}
 
 bool isTime(const QString& text)
 {
@@ -156,7 +190,7 @@ private slots:
         QCOMPARE(m_toolkit.messages, QStringList());
         QCOMPARE(m_server->jobCount(), jobsBefore + 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_arka.jobs.size(), 1, 20000);
-        QCOMPARE(m_arka.jobs[0], printed(samples::Receipt()));
+        QCOMPARE(m_arka.jobs[0], sampleReceiptUtf8);
         QVERIFY(m_arka.jobs[0].contains("M\xc3\xbc\xc5\x9fteri\r\n"));
 
         const QString time = w->a->text();
@@ -448,8 +482,9 @@ private slots:
                  QStringList{"Kasa YAZICISINA YAZDIRILAMADI\nYazdırma sunucusu (CUPS) yanıt vermiyor"});
         QCOMPARE(w.testsonucu->item(0)->text(), QStringLiteral("Kasa HATA"));
         QCOMPARE(w.BestTime, anamenu::NoBestTime);
-        QTRY_COMPARE_WITH_TIMEOUT(other.jobCount(QStringLiteral("not-completed")), 0, 20000);
-        QTest::qWait(500);
+        // The only job this server had, its first, ends cancelled: nothing ever went to the printer.
+        QCOMPARE(other.jobCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(jobState(printing, "Kasa", 1), 7, 20000);
         QCOMPARE(listener.jobs.size(), 0);
     }
 
@@ -459,26 +494,31 @@ private slots:
     {
         QTest::addColumn<QString>("encoding");
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("said"); // after the job's end
         const QByteArray end("\r\n\r\n\n\n\n\n\x1dV\x01", 11);
-        QTest::newRow("unset: PC857") << ""
-                                      << QByteArray("\x1b@\x1bt\x0d"
-                                                    "a \x9e\x9f\x9a\x81\x98\x8d\x80\x87\x99\x94\xa6\xa7 ?") +
-                                             end;
-        QTest::newRow("cp857") << "cp857"
-                               << QByteArray("\x1b@\x1bt\x0d"
-                                             "a \x9e\x9f\x9a\x81\x98\x8d\x80\x87\x99\x94\xa6\xa7 ?") +
-                                      end;
+        const QByteArray pc857 = QByteArray("\x1b@\x1bt\x0d"
+                                            "a \x9e\x9f\x9a\x81\x98\x8d\x80\x87\x99\x94\xa6\xa7 ?") +
+                                 end;
+        QTest::newRow("unset: PC857") << "" << pc857 << QStringList();
+        QTest::newRow("cp857") << "cp857" << pc857 << QStringList();
         QTest::newRow("cp1254") << "cp1254"
                                 << QByteArray("\x1b@\x1bt\x30"
                                               "a \xde\xfe\xdc\xfc\xdd\xfd\xc7\xe7\xd6\xf6\xd0\xf0 \x80") +
-                                       end;
-        QTest::newRow("utf-8") << "utf-8" << QByteArray("\x1b@a ŞşÜüİıÇçÖöĞğ €") + end;
-        QTest::newRow("text") << "text" << QByteArray("a ŞşÜüİıÇçÖöĞğ €\r\n\r\n");
+                                       end
+                                << QStringList();
+        QTest::newRow("utf-8") << "utf-8" << QByteArray("\x1b@a ŞşÜüİıÇçÖöĞğ €") + end << QStringList();
+        QTest::newRow("text") << "text" << QByteArray("a ŞşÜüİıÇçÖöĞğ €\r\n\r\n") << QStringList();
+        // A name nobody knows: PC857 all the same, and the printer's test says so; its time stands.
+        QTest::newRow("unknown: PC857, said")
+            << "cp-1254" << pc857
+            << QStringList{"Kod_Şayfa YAZICISI UYARI VERİYOR\nBilinmeyen kod sayfası 'cp-1254' "
+                           "(vorkasta-encoding-default), PC857 kullanılır"};
     }
     void receiptInTheQueuesCodePage()
     {
         QFETCH(QString, encoding);
         QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, said);
         PrinterListener listener;
         QVERIFY(m_server->addRawQueue("Kod_Şayfa", listener.port()));
         if (!encoding.isEmpty())
@@ -491,12 +531,44 @@ private slots:
         QSignalSpy followed(w.get(), &anamenu::PrintFollowed);
         w->yazmametni->setPlainText(QStringLiteral("a ŞşÜüİıÇçÖöĞğ €\n"));
         QTest::mouseClick(w->yazici[0], Qt::LeftButton);
+        QCOMPARE(m_toolkit.messages, QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(listener.jobs.size(), 1, 20000);
         QCOMPARE(listener.jobs[0], bytes);
         QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 1, 20000);
         QCOMPARE(followed[0][1].toBool(), true);
-        QCOMPARE(m_toolkit.messages, QStringList());
+        QCOMPARE(m_toolkit.messages, said);
+        QCOMPARE(w->testsonucu->item(0)->text(), QStringLiteral("Kod_Şayfa SÜRE ") + w->a->text());
+        QCOMPARE(w->BestTime, w->a->text().toDouble());
         QVERIFY(m_server->run("lpadmin", {"-x", "Kod_Şayfa"}));
+    }
+
+    // The option is read at every test: changed or removed between two clicks, the next receipt
+    // follows it, with no restart.
+    void codePageChangeTakesEffectAtTheNextClick()
+    {
+        PrinterListener listener;
+        QVERIFY(m_server->addRawQueue("Degisen", listener.port()));
+        m_folder->set("MUTFAK2", "Degisen");
+        auto w = shown();
+        QSignalSpy followed(w.get(), &anamenu::PrintFollowed);
+        w->yazmametni->setPlainText(QStringLiteral("Şş"));
+        const QByteArray end("\r\n\n\n\n\n\x1dV\x01", 9);
+        const QByteArray pc857 = QByteArray("\x1b@\x1bt\x0d\x9e\x9f") + end;
+        const QByteArray cp1254 = QByteArray("\x1b@\x1bt\x30\xde\xfe") + end;
+
+        QTest::mouseClick(w->yazici[1], Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 1, 20000);
+        QVERIFY(m_server->setOption("Degisen", "vorkasta-encoding-default", "cp1254"));
+        QTest::mouseClick(w->yazici[1], Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 2, 20000);
+        QVERIFY(m_server->run("lpadmin", {"-p", "Degisen", "-R", "vorkasta-encoding-default"}));
+        QTest::mouseClick(w->yazici[1], Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 3, 20000);
+
+        QCOMPARE(listener.jobs, (QByteArrayList{pc857, cp1254, pc857}));
+        QCOMPARE(m_toolkit.messages, QStringList());
+        QCOMPARE(w->testsonucu->count(), 3);
+        QVERIFY(m_server->run("lpadmin", {"-x", "Degisen"}));
     }
 
     // The queue's state as the server tells it, for a raw queue, a driver queue, a paused one,
@@ -546,8 +618,14 @@ private slots:
         QTest::mouseClick(w->yazici[0], Qt::LeftButton);
         const QString offTime = w->a->text();
         QCOMPARE(w->galib->text(), QStringLiteral("Kapalı_Yazıcı SÜRE ") + offTime + QStringLiteral(" Ms"));
+        // The healthy printer's job is followed to its end however slowly it comes, before the
+        // second dead printer's test: its result must stand whatever the load.
+        w->PrintFollowLimit = PrintFollower::DefaultLimit;
         QTest::mouseClick(w->yazici[1], Qt::LeftButton);
         const QString arkaLine = w->testsonucu->item(2)->text();
+        QTRY_VERIFY_WITH_TIMEOUT(followed.contains(QVariantList{QStringLiteral("Arka"), true}), 30000);
+        QCOMPARE(m_arka.jobs.size(), 1);
+        w->PrintFollowLimit = std::chrono::milliseconds(3000);
         QTest::mouseClick(w->yazici[2], Qt::LeftButton);
         QCOMPARE(w->testsonucu->count(), 4);
         QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 3, 30000);
@@ -579,6 +657,39 @@ private slots:
         QVERIFY(m_server->run("lpadmin", {"-x", "Kapalı_Yazıcı"}));
         QVERIFY(m_server->run("lpadmin", {"-x", "Fişçi"}));
         m_arka.jobs.clear();
+    }
+
+    // TEMİZLE while a test's job is followed, then the job fails: the cleared list gets the
+    // test's HATA line back, with its message, and nothing else comes back with it.
+    void clearedWhileFollowedThenTheJobFails()
+    {
+        DeadPort off;
+        QVERIFY(m_server->addRawQueue("Sessiz", off.port()));
+        m_folder->set("MUTFAK4", "Sessiz");
+        auto w = shown();
+        w->PrintFollowLimit = std::chrono::milliseconds(2000);
+        QSignalSpy followed(w.get(), &anamenu::PrintFollowed);
+        w->a->setText("5");
+        w->RecordResult("ONCEKI");
+
+        QTest::mouseClick(w->yazici[3], Qt::LeftButton);
+        QCOMPARE(w->testsonucu->count(), 2);
+        QVERIFY(w->testsonucu->item(1)->text().startsWith(QStringLiteral("Sessiz SÜRE ")));
+        QCOMPARE(followed.size(), 0);
+        QTest::mouseClick(w->temizle, Qt::LeftButton);
+        QCOMPARE(w->testsonucu->count(), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 1, 30000);
+        QCOMPARE(followed[0], (QVariantList{QStringLiteral("Sessiz"), false}));
+        QCOMPARE(w->testsonucu->count(), 1);
+        QCOMPARE(w->testsonucu->item(0)->text(), QStringLiteral("Sessiz HATA"));
+        QCOMPARE(m_toolkit.messages.size(), 1);
+        QVERIFY2(m_toolkit.messages[0].startsWith("Sessiz YAZICISI FİŞİ BASAMADI\nFiş 2 saniyede basılmadı"),
+                 qPrintable(m_toolkit.messages[0]));
+        QCOMPARE(w->galib->text(), QStringLiteral("0"));
+        QCOMPARE(w->BestTime, anamenu::NoBestTime);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->jobCount(QStringLiteral("not-completed")), 0, 20000);
+        QVERIFY(m_server->run("lpadmin", {"-x", "Sessiz"}));
     }
 
     // While followed, the job is cancelled (cancel), or the print server stops: the follow-up

@@ -330,22 +330,30 @@ private slots:
     void failedSaveKeepsEverything_data()
     {
         QTest::addColumn<QString>("setup");
-        QTest::addColumn<QString>("reasonPart");
+        QTest::addColumn<QString>("reason"); // part of the message's second line, or all of it
+        QTest::addColumn<bool>("whole");
         QTest::newRow("7th key not in Windows-1254") << "name7"
-                                                     << "Windows-1254";
+                                                     << "Windows-1254" << false;
         QTest::newRow("address with a line end") << "address10"
-                                                 << "satır sonu";
+                                                 << "satır sonu" << false;
         QTest::newRow("settings file is a folder") << "folder"
-                                                   << "Ayar dosyası";
+                                                   << "Ayar dosyası" << false;
         QTest::newRow("settings file is a link") << "link"
-                                                 << "bağlantı";
+                                                 << "bağlantı" << false;
+        // Room for part of the new file only: nothing of the twenty keys is saved.
+        QTest::newRow("disk fills up")
+            << "full"
+            << QStringLiteral("Ayar dosyası yazılamadı: ") + QString::fromLocal8Bit(std::strerror(ENOSPC))
+            << true;
     }
     void failedSaveKeepsEverything()
     {
         QFETCH(QString, setup);
-        QFETCH(QString, reasonPart);
+        QFETCH(QString, reason);
+        QFETCH(bool, whole);
         // The link points at a file elsewhere, as a link to a system file would.
         const QString target = m_folder->path() + QStringLiteral("/hedef/passwd");
+        std::unique_ptr<SmallDisk> disk;
         if (setup == "folder") {
             QVERIFY(QDir(m_folder->path()).mkdir("vorkasta.dll"));
         } else if (setup == "link") {
@@ -354,10 +362,24 @@ private slots:
             QVERIFY(t.open(QIODevice::WriteOnly) && t.write("root:x:0:0:root:/root:/bin/sh\n") > 0);
             t.close();
             QVERIFY(QFile::link(target, m_folder->file()));
+        } else if (setup == "full") {
+            disk = std::make_unique<SmallDisk>(64 * 1024);
+            if (!disk->error().isEmpty())
+                QSKIP(qPrintable(disk->error()));
+            SetProgramFolder(disk->path());
+            // A page but for a few bytes, the display's keys and another section included.
+            QByteArray page("[ayar]\r\n");
+            for (const QString& key : allKeys())
+                page += key.toLatin1() + "=x\r\n";
+            page += "[diger]\r\nnot=";
+            page += QByteArray(4096 - 8 - 2 - page.size(), 'n') + "\r\n";
+            QVERIFY(SmallDisk::write(m_folder->file(), page));
+            QVERIFY(disk->fill(4096));
         } else {
             fillAllKeys();
         }
         const QByteArray before = m_folder->bytes();
+        const QString speedBefore = m_folder->get("terazihiz");
         auto d = opened();
         QVERIFY(d);
         for (int n = 1; n <= 10; ++n) {
@@ -372,13 +394,17 @@ private slots:
 
         QCOMPARE(m_toolkit.messages.size(), 1);
         const QString message = m_toolkit.messages[0];
+        if (whole)
+            QCOMPARE(message, QStringLiteral("KAYIT YAPILAMADI\n") + reason);
         QVERIFY2(message.startsWith("KAYIT YAPILAMADI\n"), qPrintable(message));
-        QVERIFY2(message.contains(reasonPart), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
         QCoreApplication::processEvents();
         QVERIFY(d);
         QVERIFY(d->isVisible());
         QCOMPARE(d->mutfak1->currentText(), QStringLiteral("YENI1"));
         QCOMPARE(d->mutfakip3->text(), QStringLiteral("10.0.0.3"));
+        if (setup != "address10")
+            QCOMPARE(d->mutfakip10->text(), QStringLiteral("10.0.0.10"));
         QCOMPARE(m_folder->bytes(), before);
         if (setup == "folder")
             QVERIFY(QFileInfo(m_folder->file()).isDir());
@@ -387,12 +413,16 @@ private slots:
             QCOMPARE(QDir(m_folder->path() + QStringLiteral("/hedef")).entryList(QDir::Files | QDir::Hidden),
                      QStringList{"passwd"});
         }
+        if (disk) // no part of the new file is left behind
+            QCOMPARE(disk->names(), (QStringList{"filler", "vorkasta.dll"}));
 
         // Once the cause is gone the same dialog saves what was typed.
         if (setup == "folder")
             QVERIFY(QDir(m_folder->path()).rmdir("vorkasta.dll"));
         if (setup == "link")
             QVERIFY(QFile::remove(m_folder->file()));
+        if (disk)
+            QVERIFY(disk->empty());
         d->mutfak7->setEditText(QStringLiteral("YENI7"));
         d->mutfakip10->setText(QStringLiteral("10.0.0.10"));
         QTest::mouseClick(d->Command3, Qt::LeftButton);
@@ -400,48 +430,8 @@ private slots:
         QTRY_VERIFY(!d);
         QCOMPARE(m_folder->get("MUTFAK1"), QStringLiteral("YENI1"));
         QCOMPARE(m_folder->get("MUTFAKip10"), QStringLiteral("10.0.0.10"));
-    }
-
-    // A disk with room for part of the new file: nothing of the twenty keys is saved, the dialog
-    // says why and keeps what was typed; once there is room the same dialog saves.
-    void saveOnADiskThatFillsUp()
-    {
-        SmallDisk disk(64 * 1024);
-        if (!disk.error().isEmpty())
-            QSKIP(qPrintable(disk.error()));
-        SetProgramFolder(disk.path());
-        // A page but for a few bytes, the display's keys and another section included.
-        QByteArray before("[ayar]\r\n");
-        for (const QString& key : allKeys())
-            before += key.toLatin1() + "=x\r\n";
-        before += "[diger]\r\nnot=";
-        before += QByteArray(4096 - 8 - 2 - before.size(), 'n') + "\r\n";
-        QVERIFY(SmallDisk::write(m_folder->file(), before));
-        QVERIFY(disk.fill(4096));
-
-        auto d = opened();
-        QVERIFY(d);
-        for (int n = 1; n <= 10; ++n) {
-            d->mutfak(n)->setEditText(QStringLiteral("YENI%1").arg(n));
-            d->mutfakip(n)->setText(QStringLiteral("10.0.0.%1").arg(n));
-        }
-        QTest::mouseClick(d->Command3, Qt::LeftButton);
-        QCOMPARE(m_toolkit.messages,
-                 QStringList{QStringLiteral("KAYIT YAPILAMADI\nAyar dosyası yazılamadı: ") +
-                             QString::fromLocal8Bit(std::strerror(ENOSPC))});
-        QCOMPARE(m_folder->bytes(), before);
-        QCOMPARE(disk.names(), (QStringList{"filler", "vorkasta.dll"}));
-        QCoreApplication::processEvents();
-        QVERIFY(d && d->isVisible());
-        QCOMPARE(d->mutfakip10->text(), QStringLiteral("10.0.0.10"));
-
-        QVERIFY(disk.empty());
-        QTest::mouseClick(d->Command3, Qt::LeftButton);
-        QCOMPARE(m_toolkit.messages.last(), QStringLiteral("Kayıt edildi. "));
-        QTRY_VERIFY(!d);
-        QCOMPARE(m_folder->get("MUTFAK1"), QStringLiteral("YENI1"));
-        QCOMPARE(m_folder->get("MUTFAKip10"), QStringLiteral("10.0.0.10"));
-        QCOMPARE(m_folder->get("terazihiz"), QStringLiteral("x"));
+        // The keys the dialog does not show are kept.
+        QCOMPARE(m_folder->get("terazihiz"), speedBefore);
     }
 
     // A NUL byte in a value: the field holds what it shows, the part before the NUL, and a save

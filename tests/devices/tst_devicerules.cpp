@@ -18,23 +18,54 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("checked");  // outcome without printing: state letter, then the message
         QTest::addColumn<bool>("sentOnPrint"); // a test print goes to the queue
+        QTest::addColumn<QString>("encoding"); // the queue's vorkasta-encoding-default
+        QTest::addColumn<bool>("raw");
         QTest::newRow("idle") << 3 << true << QStringList{} << ""
-                              << "O YAZICI HAZIR" << true;
+                              << "O YAZICI HAZIR" << true << "" << true;
         QTest::newRow("paused, CUPS's own message")
             << 5 << true << QStringList{"paused"} << "Paused"
-            << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş" << false;
-        QTest::newRow("paused, no reason") << 5 << true << QStringList{} << ""
-                                           << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş" << false;
+            << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş" << false << "" << true;
+        QTest::newRow("paused, no reason")
+            << 5 << true << QStringList{} << ""
+            << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş" << false << "" << true;
         QTest::newRow("rejecting") << 3 << false << QStringList{} << ""
-                                   << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı iş kabul etmiyor" << false;
+                                   << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı iş kabul etmiyor" << false << ""
+                                   << true;
         QTest::newRow("paper out reported")
             << 3 << true << QStringList{"media-empty-error"} << ""
-            << "F Kasa YAZICISI HAZIR DEĞİL\nYazıcının son bildirimi: Kağıt bitti" << true;
+            << "F Kasa YAZICISI HAZIR DEĞİL\nYazıcının son bildirimi: Kağıt bitti" << true << "" << true;
         QTest::newRow("paper low") << 4 << true << QStringList{"media-low-warning"} << "Printing."
-                                   << "W Kasa YAZICISI UYARI VERİYOR\nKağıt azaldı" << true;
+                                   << "W Kasa YAZICISI UYARI VERİYOR\nKağıt azaldı" << true << "" << true;
         QTest::newRow("a report only") << 3 << true << QStringList{"cups-waiting-for-job-completed"} << ""
-                                       << "O YAZICI HAZIR" << true;
+                                       << "O YAZICI HAZIR" << true << "" << true;
+        // An unknown code page prints in the default one, and says so wherever a reason is given.
+        const QString unknown =
+            "Bilinmeyen kod sayfası 'cp-1254' (vorkasta-encoding-default), PC857 kullanılır";
+        QTest::newRow("unknown code page")
+            << 3 << true << QStringList{} << ""
+            << "W Kasa YAZICISI UYARI VERİYOR\n" + unknown << true << "cp-1254" << true;
+        QTest::newRow("unknown code page, driver queue")
+            << 3 << true << QStringList{} << ""
+            << "W Kasa YAZICISI UYARI VERİYOR\nBilinmeyen kod sayfası 'PC-857' (vorkasta-encoding-default), "
+               "düz metin kullanılır"
+            << true << " PC-857 " << false;
+        QTest::newRow("unknown code page, paper low")
+            << 3 << true << QStringList{"media-low-warning"} << ""
+            << "W Kasa YAZICISI UYARI VERİYOR\nKağıt azaldı, " + unknown << true << "cp-1254" << true;
+        QTest::newRow("unknown code page, paper out reported")
+            << 3 << true << QStringList{"media-empty-error"} << ""
+            << "F Kasa YAZICISI HAZIR DEĞİL\nYazıcının son bildirimi: Kağıt bitti; " + unknown << true
+            << "cp-1254" << true;
+        QTest::newRow("unknown code page, paused")
+            << 5 << true << QStringList{"paused"} << ""
+            << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş; " + unknown << false << "cp-1254" << true;
+        QTest::newRow("known code page, any case and blanks")
+            << 3 << true << QStringList{} << ""
+            << "O YAZICI HAZIR" << true << " CP1254 " << true;
+        QTest::newRow("blank code page is none") << 3 << true << QStringList{} << ""
+                                                 << "O YAZICI HAZIR" << true << "  " << true;
     }
+
     void queueVerdict()
     {
         QFETCH(int, state);
@@ -43,12 +74,16 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, checked);
         QFETCH(bool, sentOnPrint);
+        QFETCH(QString, encoding);
+        QFETCH(bool, raw);
         QueueState q;
         q.ok = q.found = true;
         q.state = state;
         q.accepting = accepting;
         q.reasons = reasons;
         q.message = message;
+        q.encoding = encoding;
+        q.raw = raw;
         const auto letter = [](devices::State s) {
             return s == devices::State::Ok ? "O" : s == devices::State::Warning ? "W" : "F";
         };
@@ -63,6 +98,34 @@ private slots:
         QCOMPARE(print.send, sentOnPrint);
         if (!sentOnPrint) // refused with the same words as the look
             QCOMPARE(print.verdict.message, look.verdict.message);
+    }
+
+    // The queue's note goes with whatever came of the receipt: a printed one is a warning that
+    // says it, a failure carries it after the printer's reason.
+    void outcomeWithTheQueuesNote()
+    {
+        QueueState q;
+        q.ok = q.found = q.raw = q.accepting = true;
+        q.state = 3;
+        q.encoding = "utf8x";
+        const printercheck::QueueDecision d =
+            printercheck::JudgeQueue(4, "Kasa", q, printercheck::Use::Print);
+        QVERIFY(d.send);
+        const QString note = "Bilinmeyen kod sayfası 'utf8x' (vorkasta-encoding-default), PC857 kullanılır";
+        QCOMPARE(d.note, note);
+
+        const devices::Verdict printed = printercheck::Followed(4, "Kasa", true, {}, d.note);
+        QCOMPARE(printed.state, devices::State::Warning);
+        QCOMPARE(printed.message, "Kasa YAZICISI UYARI VERİYOR\n" + note);
+        QCOMPARE(printed.slot, 4);
+        const devices::Verdict failed = printercheck::Followed(4, "Kasa", false, "Kağıt bitti", d.note);
+        QCOMPARE(failed.state, devices::State::Failed);
+        QCOMPARE(failed.message, "Kasa YAZICISI FİŞİ BASAMADI\nKağıt bitti; " + note);
+        QCOMPARE(printercheck::NotSent(4, "Kasa", "CUPS yanıt vermiyor", d.note).message,
+                 "Kasa YAZICISINA YAZDIRILAMADI\nCUPS yanıt vermiyor; " + note);
+        // Without a note, as before.
+        QCOMPARE(printercheck::Followed(4, "Kasa", true, {}).message, QString("FİŞ BASILDI"));
+        QCOMPARE(printercheck::Followed(4, "Kasa", true, {}).state, devices::State::Ok);
     }
 
     void queueNotThere()

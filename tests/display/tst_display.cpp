@@ -147,52 +147,20 @@ private slots:
         QTest::addColumn<QString>("amount"); // toplam2
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<QString>("amountAfter");
+        // One row a button: the bytes that reach the port show its pattern and width (padded
+        // with the pattern's own fill, cut at the width, Turkish letters in Windows-1254). The
+        // rules for every text and amount are in tst_displaytext.
         const QString l1 = "ULKER KEK 3,65 TL.", l2 = "TOPLAM : 12,95 TL.", am = "123.95";
-        QTest::newRow("two lines as they start")
-            << "musteriekrani1" << l1 << l2 << am << QByteArray("ULKER KEK 3,65 TL.  TOPLAM : 12,95 TL.  ")
-            << am;
-        QTest::newRow("two lines, long and empty")
-            << "musteriekrani1"
-            << "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-            << "" << am << QByteArray("ABCDEFGHIJKLMNOPQRST" + QByteArray(20, ' ')) << am;
-        QTest::newRow("two lines, Turkish letters")
-            << "musteriekrani1"
-            << "ŞİŞLİ ÇAĞ"
-            << "Ü" << am
-            << QByteArray("\xDE\xDD\xDE\x4C\xDD \xC7\x41\xD0" + QByteArray(11, ' ') + "\xDC" +
-                          QByteArray(19, ' '))
-            << am;
-        QTest::newRow("8 Lİ 1 as it starts")
-            << "musteriekrani2" << l1 << l2 << am << QByteArray("123.95   ") << am;
-        QTest::newRow("8 Lİ 1 long") << "musteriekrani2" << l1 << l2 << "12345678901"
-                                     << QByteArray("123456789") << "12345678901";
-        QTest::newRow("8 Lİ 1 empty") << "musteriekrani2" << l1 << l2 << "" << QByteArray(9, ' ') << "";
-        QTest::newRow("8 Lİ 2 as it starts")
-            << "musteriekrani3" << l1 << l2 << am << QByteArray("-123.95--") << am;
-        QTest::newRow("8 Lİ 2 long") << "musteriekrani3" << l1 << l2 << "12345678901"
-                                     << QByteArray("-12345678") << "12345678901";
-        QTest::newRow("8 Lİ 2 empty") << "musteriekrani3" << l1 << l2 << "" << QByteArray("---------") << "";
-        QTest::newRow("8 Lİ 3 as it starts")
-            << "musteriekrani4" << l1 << l2 << am << QByteArray("123.95  ") << am;
-        QTest::newRow("8 Lİ 3 long") << "musteriekrani4" << l1 << l2 << "12345678901"
-                                     << QByteArray("12345678") << "12345678901";
-        QTest::newRow("8 Lİ 3 empty") << "musteriekrani4" << l1 << l2 << "" << QByteArray(8, ' ') << "";
-        QTest::newRow("8 Lİ 4 as it starts")
-            << "Command4" << l1 << l2 << am << QByteArray("\x1bQA123.95\r") << am;
-        QTest::newRow("8 Lİ 4 decimal comma")
-            << "Command4" << l1 << l2 << "123,95" << QByteArray("\x1bQA123.95\r") << am;
-        QTest::newRow("8 Lİ 4 below one")
-            << "Command4" << l1 << l2 << "0,5" << QByteArray("\x1bQA0.50\r") << "0.50";
-        QTest::newRow("8 Lİ 4 negative")
-            << "Command4" << l1 << l2 << "-12,5" << QByteArray("\x1bQA-12.50\r") << "-12.50";
-        QTest::newRow("8 Lİ 4 comma groups")
-            << "Command4" << l1 << l2 << "1,234.50" << QByteArray("\x1bQA1234.50\r") << "1234.50";
-        QTest::newRow("8 Lİ 4 point groups")
-            << "Command4" << l1 << l2 << "1.234,50" << QByteArray("\x1bQA1234.50\r") << "1234.50";
-        QTest::newRow("8 Lİ 4 three decimals")
-            << "Command4" << l1 << l2 << "0.125" << QByteArray("\x1bQA0.13\r") << "0.13";
-        QTest::newRow("8 Lİ 4 comma groups alone")
-            << "Command4" << l1 << l2 << "12,345" << QByteArray("\x1bQA12345.00\r") << "12345.00";
+        QTest::newRow("two lines") << "musteriekrani1"
+                                   << "ŞİŞLİ ÇAĞ Ü"
+                                   << "ABCDEFGHIJKLMNOPQRSTUVWXYZ" << am
+                                   << QByteArray("\xDE\xDD\xDE\x4C\xDD \xC7\x41\xD0 \xDC" +
+                                                 QByteArray(9, ' ') + "ABCDEFGHIJKLMNOPQRST")
+                                   << am;
+        QTest::newRow("8 Lİ 1") << "musteriekrani2" << l1 << l2 << am << QByteArray("123.95   ") << am;
+        QTest::newRow("8 Lİ 2") << "musteriekrani3" << l1 << l2 << am << QByteArray("-123.95--") << am;
+        QTest::newRow("8 Lİ 3") << "musteriekrani4" << l1 << l2 << am << QByteArray("123.95  ") << am;
+        QTest::newRow("8 Lİ 4") << "Command4" << l1 << l2 << "123,95" << QByteArray("\x1bQA123.95\r") << am;
     }
     void buttonsSendTheirLines()
     {

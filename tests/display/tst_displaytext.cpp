@@ -22,9 +22,12 @@ private slots:
         QTest::newRow("Turkish letters count once") << "ŞİĞ" << two << 20 << "ŞİĞ" + QString(17, ' ');
         QTest::newRow("8-digit 1") << "123.95" << DisplayPattern::EightDigits1 << 9 << "123.95   ";
         QTest::newRow("8-digit 1, long") << "12345678901" << DisplayPattern::EightDigits1 << 9 << "123456789";
+        QTest::newRow("8-digit 1, empty") << "" << DisplayPattern::EightDigits1 << 9 << QString(9, ' ');
         QTest::newRow("8-digit 2 fills with minus")
             << "-" << DisplayPattern::EightDigits2 << 9 << "---------";
         QTest::newRow("8-digit 2") << "-123.95" << DisplayPattern::EightDigits2 << 9 << "-123.95--";
+        QTest::newRow("8-digit 2, long")
+            << "-12345678901" << DisplayPattern::EightDigits2 << 9 << "-12345678";
         QTest::newRow("8-digit 3, long") << "12345678901" << DisplayPattern::EightDigits3 << 8 << "12345678";
         QTest::newRow("8-digit 3, empty") << "" << DisplayPattern::EightDigits3 << 8 << QString(8, ' ');
         QTest::newRow("k beyond the result") << "ab"
@@ -37,14 +40,6 @@ private slots:
         QFETCH(int, k);
         QFETCH(QString, expected);
         QCOMPARE(DisplayLine(text, pattern, k), expected);
-    }
-
-    void patternsAreTheTill()
-    {
-        QCOMPARE(DisplayPattern::TwoLine, QStringLiteral("&&&&&&&&&&&&&&&&&&&&                    "));
-        QCOMPARE(DisplayPattern::EightDigits1, QStringLiteral("&&&&&&&&&         "));
-        QCOMPARE(DisplayPattern::EightDigits2, QStringLiteral("&&&&&&&&--------"));
-        QCOMPARE(DisplayPattern::EightDigits3, QStringLiteral("&&&&&&&&         "));
     }
 
     // The same result under a decimal-comma and a decimal-point locale.
