@@ -59,6 +59,11 @@ private slots:
         QTest::newRow("unknown code page, paused")
             << 5 << true << QStringList{"paused"} << ""
             << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş; " + unknown << false << "cp-1254" << true;
+        QTest::newRow("unknown code page with a line break keeps one reason line")
+            << 3 << true << QStringList{} << ""
+            << "W Kasa YAZICISI UYARI VERİYOR\nBilinmeyen kod sayfası 'cp?857' (vorkasta-encoding-default), "
+               "PC857 kullanılır"
+            << true << "cp\n857" << true;
         QTest::newRow("known code page, any case and blanks")
             << 3 << true << QStringList{} << ""
             << "O YAZICI HAZIR" << true << " CP1254 " << true;
