@@ -288,6 +288,8 @@ private slots:
         till.set("terazihiz", "9600");
         QVERIFY(display.linkAs(till.path(), 1));
         const QByteArray before = till.settingsBytes();
+        const int jobsBefore = m_cups->jobCount();
+        QVERIFY(jobsBefore >= 0);
         const QStringList only{"--only", "printers,network,display"};
 
         const Outcome o = till.run(QStringList{"--check", "--json"} + only, environment(printers.port()));
@@ -338,9 +340,9 @@ private slots:
         till.set("MUTFAKip1", "127.0.0.2");
 
         QCOMPARE(till.settingsBytes(), before);
-        QTest::qWait(500);
+        // No job was ever made, finished or not, so none can reach the printer later.
+        QCOMPARE(m_cups->jobCount(), jobsBefore);
         QVERIFY(m_printer.jobs.isEmpty());
-        QCOMPARE(m_cups->jobCount(), 0);
         QCOMPARE(display.readAll(), QByteArray());
     }
 
@@ -481,6 +483,61 @@ private slots:
         }
     }
 
+    // What the printer last reported, as the print server holds it for the queue: a reason ending
+    // in "-warning" warns, one ending in "-error" fails, and so does a paused queue.
+    void queueReasonsDecideTheStatus_data()
+    {
+        QTest::addColumn<QStringList>("reasons");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("reason"); // after the queue's name
+        QTest::newRow("a report only") << QStringList{"cover-open-report"} << false << 0 << "";
+        QTest::newRow("paper low") << QStringList{"media-low-warning"} << false << 1
+                                   << " YAZICISI UYARI VERİYOR\nKağıt azaldı";
+        QTest::newRow("two warnings") << QStringList{"media-low-warning", "toner-low-warning"} << false << 1
+                                      << " YAZICISI UYARI VERİYOR\nKağıt azaldı, Mürekkep azaldı";
+        QTest::newRow("unknown warning") << QStringList{"acme-ribbon-warning"} << false << 1
+                                         << " YAZICISI UYARI VERİYOR\nacme-ribbon-warning";
+        QTest::newRow("paper out") << QStringList{"media-empty-error"} << false << 2
+                                   << " YAZICISI HAZIR DEĞİL\nYazıcının son bildirimi: Kağıt bitti";
+        QTest::newRow("error beside a warning")
+            << QStringList{"media-low-warning", "cover-open-error"} << false << 2
+            << " YAZICISI HAZIR DEĞİL\nYazıcının son bildirimi: Yazıcının kapağı açık";
+        QTest::newRow("paused") << QStringList{} << true << 2 << " YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş";
+        QTest::newRow("paused with a warning") << QStringList{"media-low-warning"} << true << 2
+                                               << " YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş; Kağıt azaldı";
+    }
+    void queueReasonsDecideTheStatus()
+    {
+        QFETCH(QStringList, reasons);
+        QFETCH(bool, paused);
+        QFETCH(int, exit);
+        QFETCH(QString, reason);
+        static int queues = 0;
+        const QString queue = QStringLiteral("neden%1").arg(++queues);
+        QVERIFY(m_cups->addRawQueue(queue, m_printer.port()));
+        QVERIFY(m_cups->setReasons(queue, reasons));
+        if (paused)
+            QVERIFY(m_cups->disable(queue));
+        Till till;
+        till.set("MUTFAK2", queue);
+
+        const Outcome o = till.run({"--check", "--json", "--only", "printers"}, environment());
+        QCOMPARE(o.exit, exit);
+        QCOMPARE(o.json()["status"].toInt(-1), exit);
+        const QJsonObject d = o.device("printer", queue);
+        QCOMPARE(d["slot"].toInt(), 2);
+        QCOMPARE(d["ok"].toBool(), exit < 2);
+        QCOMPARE(d["warning"].toBool(), exit == 1);
+        QCOMPARE(d["reason"].toString(), reason.isEmpty() ? QString() : queue + reason);
+
+        const Outcome line = till.run({"--check", "--only", "printers"}, environment());
+        QCOMPARE(line.exit, exit);
+        const char* word[] = {"TAMAM", "UYARI", "HATA"};
+        QVERIFY2(line.out.startsWith(QByteArray("VORKASTA ") + word[exit] + " - "), line.out.constData());
+        QVERIFY(m_cups->removeQueue(queue));
+    }
+
     // --print: the sample receipt on each printer and the two lines on the display.
     void printPrintsReceiptAndDisplayLines()
     {
@@ -518,7 +575,18 @@ private slots:
         QCOMPARE(o.exit, 2);
         const QJsonObject d = o.device("printer", "kapali");
         QVERIFY(!d["ok"].toBool());
-        QVERIFY2(!d["reason"].toString().isEmpty(), qPrintable(d["reason"].toString()));
+        const QString reason = d["reason"].toString();
+        QCOMPARE(reason.section('\n', 0, 0), QString("kapali YAZICISI FİŞİ BASAMADI"));
+        // Not printed within the check's own 4 seconds, rather than reported as handed over.
+        QVERIFY2(QRegularExpression("^Fiş [0-4](\\.\\d)? saniyede basılmadı")
+                     .match(reason.section('\n', 1))
+                     .hasMatch(),
+                 qPrintable(reason));
+        // The receipt was handed over and then cancelled by the check itself: nothing waits in
+        // the queue to come out when the printer is switched on. Asked before the queue goes,
+        // which would delete its jobs.
+        QCOMPARE(m_cups->jobCount("all", "kapali"), 1);
+        QCOMPARE(m_cups->jobCount("not-completed", "kapali"), 0);
         QVERIFY(m_cups->removeQueue("kapali"));
     }
 
@@ -585,6 +653,8 @@ private slots:
             till.set("MUTFAK5", "YOK");
         }
         const QByteArray before = till.settingsBytes();
+        const int jobsBefore = m_cups->jobCount();
+        QVERIFY(jobsBefore >= 0);
         const QString prom = m_scratch->filePath("x.prom");
 
         const Outcome o = till.run(args + QStringList{"--prometheus", prom}, environment());
@@ -619,7 +689,8 @@ private slots:
 
         QCOMPARE(till.settingsBytes(), before);
         QCOMPARE(QFile::exists(till.settings()), settings != "missing");
-        QTest::qWait(200);
+        // Refused before anything was sent: no job made, not even one cancelled at once.
+        QCOMPARE(m_cups->jobCount(), jobsBefore);
         QVERIFY(m_printer.jobs.isEmpty());
     }
 

@@ -15,6 +15,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -229,18 +230,49 @@ void CupsServer::resume()
         ::kill(pid_t(m_cupsd->processId()), SIGCONT);
 }
 
-int CupsServer::jobCount(const QString& which) const
+int CupsServer::jobCount(const QString& which, const QString& queue) const
 {
     cups_job_t* jobs = nullptr;
     http_t* http = httpConnect2(QFile::encodeName(socketPath()).constData(), ippPort(), nullptr, AF_UNSPEC,
                                 HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
     if (!http)
         return -1;
-    const int n = cupsGetJobs2(http, &jobs, nullptr, 0,
+    const QByteArray name = queue.toUtf8();
+    const int n = cupsGetJobs2(http, &jobs, queue.isEmpty() ? nullptr : name.constData(), 0,
                                which == QLatin1String("all") ? CUPS_WHICHJOBS_ALL : CUPS_WHICHJOBS_ACTIVE);
     cupsFreeJobs(n, jobs);
     httpClose(http);
     return n;
+}
+
+bool CupsServer::setReasons(const QString& name, const QStringList& reasons)
+{
+    // What no CUPS tool sets: CUPS-Add-Modify-Printer takes the reasons as they are.
+    http_t* http = httpConnect2(QFile::encodeName(socketPath()).constData(), ippPort(), nullptr, AF_UNSPEC,
+                                HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+    if (!http)
+        return false;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     name.toUtf8().constData());
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    QList<QByteArray> values;
+    for (const QString& r : reasons)
+        values << r.toUtf8();
+    if (values.isEmpty())
+        values << "none";
+    std::vector<const char*> texts;
+    for (const QByteArray& v : values)
+        texts.push_back(v.constData());
+    ippAddStrings(request, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "printer-state-reasons", int(texts.size()),
+                  nullptr, texts.data());
+    ippDelete(cupsDoRequest(http, request, "/admin/"));
+    const bool ok = cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+    if (!ok)
+        qWarning("setting the reasons of %s: %s", qPrintable(name), cupsLastErrorString());
+    httpClose(http);
+    return ok;
 }
 
 PrinterListener::PrinterListener()

@@ -45,8 +45,12 @@ public:
     bool cancel(int job);
     // Deletes a queue and its jobs (lpadmin -x).
     bool removeQueue(const QString& name);
-    // Every job the server knows of, finished or not; "not-completed" for those still waiting.
-    int jobCount(const QString& which = QStringLiteral("all")) const;
+    // Every job the server knows of, finished or not; "not-completed" for those still waiting. Only
+    // the named queue's, when one is named.
+    int jobCount(const QString& which = QStringLiteral("all"), const QString& queue = {}) const;
+    // Sets the queue's printer-state-reasons as a printer would report them ("media-low-warning");
+    // none clears them.
+    bool setReasons(const QString& name, const QStringList& reasons);
 
     // Runs a CUPS tool against this server; false (with its output as a warning) when it fails.
     bool run(const QString& tool, const QStringList& args);
