@@ -376,15 +376,20 @@ int RunHeadless(int argc, char* argv[])
                                 options.areas.contains(headless::Area::Display);
         report.devices = run->run(settings);
     }
+    // A receipt given up on is cancelled on a thread of its own: the cancel must reach the
+    // server before the program ends, or the receipt prints later with nobody there.
+    const auto cancelsOut = [] { CupsPrinting::cancelsSent(std::chrono::seconds(2)); };
     if (stopSignals.signal() != 0) {
         // Stopped from outside: the jobs are cancelled; no report, and the last Prometheus file
         // stays as it was rather than reporting a check that did not finish.
+        cancelsOut();
         write(stderr, QStringLiteral("vorkasta: durduruldu; gönderilen işler iptal edildi\n"));
         run->workersIdle();
         runtimeDir.reset();
         ::_exit(128 + stopSignals.signal());
     }
 
+    cancelsOut();
     // The file first: when it cannot be written, the output's first line says so.
     keepMetrics(options.prometheusFile, report);
     // The history is for people looking back; a check never fails for it.

@@ -233,11 +233,44 @@ void cancelDocument(std::shared_ptr<Connection> document, const QByteArray& prin
         cancelOn(c->http, printer, job);
 }
 
+// Cancels still on their way to the server. The program may end right after reporting a
+// failure; it waits for these first, or a receipt it gave up on could print later. Never freed:
+// a cancel's thread may outlive the statics.
+struct Cancels
+{
+    std::mutex mutex;
+    std::condition_variable settled;
+    int running = 0;
+};
+
+Cancels& cancels()
+{
+    static auto* c = new Cancels;
+    return *c;
+}
+
+template <typename Work> void cancelInBackground(Work work)
+{
+    Cancels& c = cancels();
+    {
+        std::lock_guard lock(c.mutex);
+        ++c.running;
+    }
+    std::thread([work = std::move(work), &c]() mutable {
+        work();
+        std::lock_guard lock(c.mutex);
+        --c.running;
+        c.settled.notify_all();
+    }).detach();
+}
+
 // The failure is reported now; the cancel may wait on a server that has stopped answering.
 void cancelLater(std::shared_ptr<Connection> document, const QByteArray& printer, int job,
                  std::chrono::milliseconds limit)
 {
-    std::thread(cancelDocument, std::move(document), printer, job, limit).detach();
+    cancelInBackground([document = std::move(document), printer, job, limit]() mutable {
+        cancelDocument(std::move(document), printer, job, limit);
+    });
 }
 
 QString attributeText(ipp_t* response, const char* name)
@@ -614,11 +647,18 @@ void CupsPrinting::cancelJob(const QString& printer, int job)
         return;
     const QByteArray name = printer.toUtf8();
     const auto limit = m_limit;
-    std::thread([name, job, limit] {
+    cancelInBackground([name, job, limit] {
         const auto c = connectToServer(limit);
         if (c->http)
             cancelOn(c->http, name, job);
-    }).detach();
+    });
+}
+
+bool CupsPrinting::cancelsSent(std::chrono::milliseconds wait)
+{
+    Cancels& c = cancels();
+    std::unique_lock lock(c.mutex);
+    return c.settled.wait_for(lock, wait, [&] { return c.running == 0; });
 }
 
 PrintResult CupsPrinting::sendRaw(const QString& queue, const QByteArray& bytes)
@@ -677,14 +717,14 @@ void CupsPrinting::cancelJobAndWait(const QString& printer, int job, std::chrono
         bool finished = false;
     };
     auto shared = std::make_shared<Shared>();
-    std::thread([shared, name = printer.toUtf8(), job, limit] {
+    cancelInBackground([shared, name = printer.toUtf8(), job, limit] {
         const auto c = connectToServer(limit);
         if (c->http)
             cancelOn(c->http, name, job);
         std::lock_guard lock(shared->mutex);
         shared->finished = true;
         shared->done.notify_all();
-    }).detach();
+    });
     std::unique_lock lock(shared->mutex);
     shared->done.wait_for(lock, limit, [&] { return shared->finished; });
 }

@@ -38,6 +38,10 @@ public:
     void cancelJob(const QString& printer, int job) override;
     void cancelJobAndWait(const QString& printer, int job, std::chrono::milliseconds limit) override;
 
+    // Waits until every cancel sent in the background has reached the server (or given up), at
+    // most `wait`; false when some are still on their way. For a program about to end.
+    static bool cancelsSent(std::chrono::milliseconds wait);
+
     struct Connection; // one connection to the server, with its time limit
     PrintResult sendRaw(const QString& queue, const QByteArray& bytes) override;
 
