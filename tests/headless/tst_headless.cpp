@@ -562,6 +562,26 @@ private slots:
         QVERIFY(receipt.contains(" M\x81\x9Fteri :  Pe\x9Fin M\x81\x9Fteri\r\n"));
     }
 
+    // An unknown code page prints in PC857 all the same, and the check says so as a warning, with
+    // the words the window uses.
+    void printWithAnUnknownCodePageWarns()
+    {
+        QVERIFY(m_cups->addRawQueue("kodsuz", m_printer.port()));
+        QVERIFY(m_cups->setOption("kodsuz", "vorkasta-encoding-default", "cp-9999"));
+        Till till;
+        till.set("MUTFAK4", "kodsuz");
+        const qsizetype before = m_printer.jobs.size();
+        const Outcome o = till.run({"--check", "--print", "--json", "--only", "printers"}, environment());
+        QCOMPARE(o.exit, 1);
+        const QJsonObject d = o.device("printer", "kodsuz");
+        QVERIFY(d["warning"].toBool());
+        QCOMPARE(d["reason"].toString(), "kodsuz YAZICISI UYARI VERİYOR\nBilinmeyen kod sayfası 'cp-9999' "
+                                         "(vorkasta-encoding-default), PC857 kullanılır");
+        QTRY_COMPARE(m_printer.jobs.size(), before + 1);
+        QVERIFY(m_printer.jobs.last().startsWith("\x1b@\x1bt\x0d"));
+        QVERIFY(m_cups->removeQueue("kodsuz"));
+    }
+
     // --print on a printer that never takes the job (switched off): handed to the queue is not
     // printed, so the check fails instead of reporting the hand-off.
     void printOnAPrinterThatIsOffFails()
