@@ -623,9 +623,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_printer.jobs.size(), 1, 30000);
         QCOMPARE(m_printer.jobs.first(), QByteArray("\x1bp\x00\x19\xfa", 5));
 
-        const Outcome missing = till.run({"--drawer", "2"}, environment());
+        const Outcome missing = till.run({"--drawer", "2", "--json"}, environment());
         QCOMPARE(missing.exit, 2);
-        QVERIFY(QString::fromUtf8(missing.out).contains("kayip"));
+        QCOMPARE(missing.devices().at(0)["reason"].toString(), QString("kayip YAZICISI BULUNAMADI"));
+        QCOMPARE(missing.devices().at(0)["slot"].toInt(), 2);
+        QCOMPARE(m_printer.jobs.size(), 1); // nothing more sent
     }
 
     // What cannot be checked at all: status 3 and one line, the plugin's status line on standard
@@ -818,8 +820,15 @@ private slots:
 
         const Outcome table = till.run({"--ports"}, environment());
         QCOMPARE(table.exit, 0);
-        QVERIFY(QString::fromUtf8(table.out).contains("COM3"));
-        QVERIFY(QString::fromUtf8(table.out).contains("KULLANIMDA"));
+        // One line a port, in COM order: the free one "boş", the held one busy and why.
+        const QStringList lines = QString::fromUtf8(table.out).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[1].startsWith("COM1  " + free.programDevice()) && lines[1].endsWith(" boş"),
+                 qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith("COM3  " + held.programDevice()) &&
+                     lines[2].endsWith(" KULLANIMDA: COM3 (" + held.programDevice() +
+                                       ") açılamadı: başka bir program kullanıyor"),
+                 qPrintable(lines[2]));
     }
 
     // A ping that never ends is cut at --timeout and its process ended.
