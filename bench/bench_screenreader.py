@@ -24,13 +24,6 @@ ROUNDS = 7
 SETTINGS = b"[ayar]\r\nMUTFAK1=Kasa\r\nMUTFAKip1=127.0.0.10\r\n"
 
 
-def stage(source, folder):
-    shutil.copy2(os.path.join(source, "vorkasta"), folder)
-    os.makedirs(os.path.join(folder, "adapters"))
-    shutil.copy2(os.path.join(source, "adapters", "ping"), os.path.join(folder, "adapters"))
-    with open(os.path.join(folder, "vorkasta.dll"), "wb") as f:
-        f.write(SETTINGS)
-    return os.path.join(folder, "vorkasta")
 
 
 def slowest_answer(s, ping, temizle, output):
@@ -41,7 +34,7 @@ def main():
     folder = tempfile.mkdtemp(prefix="vorkasta-bench-screenreader-")
     program = None
     try:
-        executable = stage(sys.argv[1], folder)
+        executable = atspi.stage_program(sys.argv[1], folder, SETTINGS)
         with atspi.Session() as s:
             P = s.pyatspi
             env = s.environment(LC_ALL="C.UTF-8")

@@ -82,13 +82,6 @@ def open_gate(gate, timeout=20):
         return True
 
 
-def stage_program(source, folder):
-    shutil.copy2(os.path.join(source, "vorkasta"), folder)
-    os.makedirs(os.path.join(folder, "adapters"))
-    shutil.copy2(os.path.join(source, "adapters", "ping"), os.path.join(folder, "adapters"))
-    with open(os.path.join(folder, "vorkasta.dll"), "wb") as f:
-        f.write(SETTINGS)
-    return os.path.join(folder, "vorkasta")
 
 
 def main():
@@ -107,7 +100,7 @@ def main():
                 f.write(SETTINGS)
             executable = os.path.join(source, "vorkasta")
         else:
-            executable = stage_program(source, folder)
+            executable = atspi.stage_program(source, folder, SETTINGS)
         with atspi.Session() as s:
             P = s.pyatspi
             interpreter, gate = make_gate(folder)

@@ -31,14 +31,6 @@ SETTINGS = b"[ayar]\r\nMUTFAK1=Kasa\r\nteraziport=7\r\nterazihiz=9600\r\n"
 BUTTONS = ["TEKRAR TEST ET", "FİŞLE TEST ET", "BARKOD OKUT", "RAPORU KOPYALA", "RAPORU YAZDIR", "KAPAT"]
 
 
-def stage_program(source, folder):
-    shutil.copy2(os.path.join(source, "vorkasta"), folder)
-    os.makedirs(os.path.join(folder, "adapters"))
-    shutil.copy2(os.path.join(source, "adapters", "ping"), os.path.join(folder, "adapters"))
-    os.makedirs(os.path.join(folder, "ports"))
-    with open(os.path.join(folder, "vorkasta.dll"), "wb") as f:
-        f.write(SETTINGS)
-    return os.path.join(folder, "vorkasta")
 
 
 def cells(table):
@@ -71,7 +63,7 @@ def main():
     folder = tempfile.mkdtemp(prefix="vorkasta-summary-reader-")
     program = None
     try:
-        executable = stage_program(source, folder)
+        executable = atspi.stage_program(source, folder, SETTINGS, ports=True)
         with atspi.Session() as s:
             P = s.pyatspi
             env = s.environment(LC_ALL="C.UTF-8", XDG_STATE_HOME=os.path.join(folder, "state"),

@@ -8,6 +8,7 @@ client's cache, so a slow answer means a slow application.
 """
 
 import os
+import shutil
 import signal
 import subprocess
 import time
@@ -269,3 +270,16 @@ def wait_until(predicate, timeout=10, interval=0.05):
         if time.monotonic() > deadline:
             return False
         time.sleep(interval)
+
+
+def stage_program(source, folder, settings, ports=False):
+    """Copies the program and its ping adapter from a build or install folder into folder, with
+    the settings file (bytes) beside them; the path of the copied program."""
+    shutil.copy2(os.path.join(source, "vorkasta"), folder)
+    os.makedirs(os.path.join(folder, "adapters"))
+    shutil.copy2(os.path.join(source, "adapters", "ping"), os.path.join(folder, "adapters"))
+    if ports:
+        os.makedirs(os.path.join(folder, "ports"))
+    with open(os.path.join(folder, "vorkasta.dll"), "wb") as f:
+        f.write(settings)
+    return os.path.join(folder, "vorkasta")
