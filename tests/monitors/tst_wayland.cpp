@@ -155,9 +155,10 @@ private slots:
         }
         driver.closeWriteChannel();
         QVERIFY(driver.waitForFinished(10000));
-        QCOMPARE(driver.exitCode(), 0);
+        const QString said = QString::fromLocal8Bit(driver.readAllStandardError());
+        QVERIFY2(driver.exitCode() == 0, qPrintable(said));
         // Nothing was tried that only X11 has, nor warned about.
-        QCOMPARE(QString::fromLocal8Bit(driver.readAllStandardError()), QString());
+        QCOMPARE(said, QString());
     }
 
     // Without an X server the check asks the Wayland session, with the same bounds as on X.
@@ -167,7 +168,7 @@ private slots:
         QVERIFY(!exe.isEmpty());
         const Outcome o =
             run(*m_session, {exe, "--check", "--only", "monitors", "--json"}, m_session->environment());
-        QCOMPARE(o.exit, 0);
+        QVERIFY2(o.exit == 0, o.err.constData());
         const QJsonArray devices = QJsonDocument::fromJson(o.out)["devices"].toArray();
         QCOMPARE(devices.size(), 1);
         const QJsonObject d = devices[0].toObject();
