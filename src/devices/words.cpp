@@ -57,6 +57,33 @@ QString UnknownCodePage(const QString& value, const QString& used)
         .arg(value, used);
 }
 
+QString DeviceName(const QString& kind, std::optional<int> slot)
+{
+    QString name = kind == QLatin1String("printer")    ? QStringLiteral("Yazıcı")
+                   : kind == QLatin1String("network")  ? QStringLiteral("Ağ")
+                   : kind == QLatin1String("display")  ? QStringLiteral("Müşteri ekranı")
+                   : kind == QLatin1String("monitors") ? QStringLiteral("Ekranlar")
+                   : kind == QLatin1String("scanner")  ? QStringLiteral("Barkod okuyucu")
+                   : kind == QLatin1String("drawer")   ? QStringLiteral("Çekmece")
+                                                       : kind;
+    return slot ? name + QLatin1Char(' ') + QString::number(*slot) : name;
+}
+
+QString StateWord(devices::State state)
+{
+    switch (state) {
+    case devices::State::Ok:
+        return QStringLiteral("TAMAM");
+    case devices::State::Warning:
+        return QStringLiteral("UYARI");
+    case devices::State::Failed:
+        return QStringLiteral("HATA");
+    case devices::State::NotChecked:
+        break;
+    }
+    return QStringLiteral("DENETLENMEDİ");
+}
+
 QString WithCause(const QString& first, const QString& cause)
 {
     return cause.isEmpty() ? first : first + QLatin1Char('\n') + cause;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "devices/verdict.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The console's words for what the devices report, one table for every front-end: the window's
 // message box, the headless check's reason and the status window say the same for the same state.
@@ -38,6 +41,12 @@ QString DescribeReasons(const QString& message, const QStringList& reasons);
 QString UnknownCodePage(const QString& value, const QString& used);
 
 // Two lines: the first line, and the cause below it when there is one.
+// "Yazıcı 1", "Ağ 3", "Müşteri ekranı", "Ekranlar", "Barkod okuyucu", "Çekmece 2": a device
+// as every front-end names it.
+QString DeviceName(const QString& kind, std::optional<int> slot);
+// "TAMAM", "UYARI", "HATA", "DENETLENMEDİ".
+QString StateWord(devices::State state);
+
 QString WithCause(const QString& first, const QString& cause);
 
 } // namespace words

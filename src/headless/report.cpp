@@ -1,5 +1,7 @@
 #include "headless/report.h"
 
+#include "devices/words.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,21 +51,6 @@ QString kindWord(const QString& kind)
     return kind;
 }
 
-QString outcomeWord(const DeviceResult& d)
-{
-    switch (d.state) {
-    case devices::State::Ok:
-        return QStringLiteral("TAMAM");
-    case devices::State::Warning:
-        return QStringLiteral("UYARI");
-    case devices::State::Failed:
-        return QStringLiteral("HATA");
-    case devices::State::NotChecked:
-        break;
-    }
-    return QStringLiteral("DENETLENMEDİ");
-}
-
 QString padded(const QString& s, qsizetype width)
 {
     return s + QString(std::max<qsizetype>(0, width - s.size()), QLatin1Char(' '));
@@ -95,15 +82,10 @@ QString oneLine(QString s)
 // "Yazıcı 2 kayip YAZICISI BULUNAMADI", "Ağ 2 127.0.0.4: KAPAK AÇIK": the device, then why.
 QString namedFault(const DeviceResult& d)
 {
-    QString kind = kindWord(d.kind);
-    if (!kind.isEmpty())
-        kind[0] = kind[0].toUpper();
     QString said = ReasonOf(d).split(QLatin1Char('\n')).join(QStringLiteral(": "));
     if (said.isEmpty())
-        said = outcomeWord(d);
-    QString name = kind;
-    if (d.slot)
-        name += QLatin1Char(' ') + QString::number(*d.slot);
+        said = words::StateWord(d.state);
+    const QString name = words::DeviceName(d.kind, d.slot);
     if (!d.target.isEmpty() && !said.contains(d.target))
         return name + QLatin1Char(' ') + d.target + QStringLiteral(": ") + said;
     return name + QLatin1Char(' ') + said;
@@ -209,7 +191,7 @@ QString FormatTable(const Report& report)
         QStringList row{kindWord(d.kind),
                         d.slot ? QString::number(*d.slot) : QStringLiteral("-"),
                         d.target,
-                        outcomeWord(d),
+                        words::StateWord(d.state),
                         d.ms ? QString::number(*d.ms) + QStringLiteral(" ms") : QStringLiteral("-"),
                         said.join(QStringLiteral("; "))};
         for (QString& cell : row)

@@ -1,5 +1,6 @@
 #include "summary/summarymodel.h"
 
+#include "devices/words.h"
 #include "headless/report.h"
 #include "widgets/palette.h"
 
@@ -75,33 +76,6 @@ QIcon stateIcon(devices::State s)
 
 } // namespace
 
-QString DeviceName(const QString& kind, std::optional<int> slot)
-{
-    QString name = kind == QLatin1String("printer")    ? QStringLiteral("Yazıcı")
-                   : kind == QLatin1String("network")  ? QStringLiteral("Ağ")
-                   : kind == QLatin1String("display")  ? QStringLiteral("Müşteri ekranı")
-                   : kind == QLatin1String("monitors") ? QStringLiteral("Ekranlar")
-                   : kind == QLatin1String("scanner")  ? QStringLiteral("Barkod okuyucu")
-                   : kind == QLatin1String("drawer")   ? QStringLiteral("Çekmece")
-                                                       : kind;
-    return slot ? name + QLatin1Char(' ') + QString::number(*slot) : name;
-}
-
-QString StateWord(devices::State state)
-{
-    switch (state) {
-    case devices::State::Ok:
-        return QStringLiteral("TAMAM");
-    case devices::State::Warning:
-        return QStringLiteral("UYARI");
-    case devices::State::Failed:
-        return QStringLiteral("HATA");
-    case devices::State::NotChecked:
-        break;
-    }
-    return QStringLiteral("DENETLENMEDİ");
-}
-
 QString ReasonLine(const devices::Verdict& v)
 {
     return headless::ReasonOf(v).split(QLatin1Char('\n')).join(QStringLiteral(": "));
@@ -144,11 +118,11 @@ QVariant SummaryModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (column) {
         case DeviceColumn:
-            return DeviceName(v.kind, v.slot);
+            return words::DeviceName(v.kind, v.slot);
         case TargetColumn:
             return v.target;
         case StateColumn:
-            return StateWord(v.state);
+            return words::StateWord(v.state);
         case TimeColumn:
             return v.ms ? QStringLiteral("%1 ms").arg(*v.ms) : QString();
         case ReasonColumn:

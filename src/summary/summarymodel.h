@@ -25,10 +25,6 @@ enum Column
 
 inline constexpr int DaysShown = 14;
 
-// "Yazıcı 1", "Ağ 3", "Müşteri ekranı", "Ekranlar", "Barkod okuyucu".
-QString DeviceName(const QString& kind, std::optional<int> slot);
-// "TAMAM", "UYARI", "HATA", "DENETLENMEDİ".
-QString StateWord(devices::State state);
 // One line: the reason's lines joined, as the report says it.
 QString ReasonLine(const devices::Verdict& v);
 

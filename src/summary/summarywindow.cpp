@@ -2,6 +2,7 @@
 
 #include "devices/printercheck.h"
 #include "devices/scanner.h"
+#include "devices/words.h"
 #include "headless/history.h"
 #include "summary/scaninput.h"
 #include "summary/stripdelegate.h"
@@ -312,7 +313,7 @@ void SummaryWindow::scanned(const devices::Verdict& verdict)
     if (const auto failed = history::Append(headless::FormatJson(r).toUtf8(), m_setup.historyPath))
         m_historyProblem = *failed;
     refreshHistory();
-    m_note = QStringLiteral("barkod okuyucu: ") + StateWord(verdict.state);
+    m_note = QStringLiteral("barkod okuyucu: ") + words::StateWord(verdict.state);
     showStatus();
     m_scan->setFocus(Qt::OtherFocusReason);
     emit scanFinished();
@@ -329,7 +330,7 @@ QString SummaryWindow::reportText() const
     out += QStringLiteral("Sürüm: vorkasta %1\n").arg(r.version);
     QList<QStringList> rows;
     for (const devices::Verdict& v : r.devices) {
-        QStringList row{DeviceName(v.kind, v.slot), v.target, StateWord(v.state),
+        QStringList row{words::DeviceName(v.kind, v.slot), v.target, words::StateWord(v.state),
                         v.ms ? QStringLiteral("%1 ms").arg(*v.ms) : QStringLiteral("-"), ReasonLine(v)};
         for (QString& cell : row)
             cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
