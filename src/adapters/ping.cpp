@@ -10,9 +10,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "ttlfilter.h"
 
 extern char** environ;
 
@@ -60,22 +61,6 @@ bool writeAll(const char* data, size_t size)
     return true;
 }
 
-// How many bytes at the end of `s` could be the start of a "ttl=" the next read completes.
-size_t partialMatch(const std::string& s)
-{
-    static const char word[] = "ttl=";
-    for (size_t keep = 3; keep > 0; --keep)
-        if (s.size() >= keep && s.compare(s.size() - keep, keep, word, keep) == 0)
-            return keep;
-    return 0;
-}
-
-void rewrite(std::string& s)
-{
-    for (size_t at = s.find("ttl="); at != std::string::npos; at = s.find("ttl=", at + 4))
-        s.replace(at, 3, "TTL");
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -103,7 +88,8 @@ int main(int argc, char* argv[])
         return refuse("bad address: ", address);
 
     const char* systemPing = nullptr;
-    for (const char* p : {"/usr/bin/ping", "/bin/ping", "/usr/sbin/ping", "/sbin/ping"})
+    static const char* const places[] = {"/usr/bin/ping", "/bin/ping", "/usr/sbin/ping", "/sbin/ping"};
+    for (const char* p : places)
         if (::access(p, X_OK) == 0) {
             systemPing = p;
             break;
@@ -131,22 +117,22 @@ int main(int argc, char* argv[])
     }
 
     // Each reply goes on as soon as it arrives; only a possible start of "ttl=" waits for more.
-    std::string pending;
-    char buf[4096];
+    char buf[3 + 4096];
+    size_t held = 0; // bytes at the start of buf kept back from the last read
     for (;;) {
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        const ssize_t n = ::read(fds[0], buf + held, sizeof buf - held);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        pending.append(buf, static_cast<size_t>(n));
-        rewrite(pending);
-        const size_t keep = partialMatch(pending);
-        if (!writeAll(pending.data(), pending.size() - keep))
+        const size_t size = held + static_cast<size_t>(n);
+        const size_t keep = ttlfilter::Rewrite(buf, size);
+        if (!writeAll(buf, size - keep))
             break; // nobody reads any more: let ping end as it would without us
-        pending.erase(0, pending.size() - keep);
+        std::memmove(buf, buf + size - keep, keep);
+        held = keep;
     }
-    writeAll(pending.data(), pending.size());
+    writeAll(buf, held);
     ::close(fds[0]);
 
     int status = 0;

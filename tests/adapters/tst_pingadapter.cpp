@@ -1,3 +1,5 @@
+#include "ttlfilter.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,6 +31,28 @@ Result run(const QString& program, const QStringList& args)
 
 const QString adapter = QStringLiteral(PING_ADAPTER);
 
+// The adapter's relay loop over reads of the given sizes (the last one repeats): what it writes.
+QByteArray relay(const QByteArray& input, const QList<int>& reads)
+{
+    char buf[3 + 4096];
+    size_t held = 0;
+    QByteArray out;
+    qsizetype at = 0;
+    for (int i = 0; at < input.size(); ++i) {
+        const auto n =
+            std::min<qsizetype>(reads.at(std::min<qsizetype>(i, reads.size() - 1)), input.size() - at);
+        std::memcpy(buf + held, input.constData() + at, static_cast<size_t>(n));
+        at += n;
+        const size_t size = held + static_cast<size_t>(n);
+        const size_t keep = ttlfilter::Rewrite(buf, size);
+        out.append(buf, static_cast<qsizetype>(size - keep));
+        std::memmove(buf, buf + size - keep, keep);
+        held = keep;
+    }
+    out.append(buf, static_cast<qsizetype>(held)); // the end of the output
+    return out;
+}
+
 } // namespace
 
 class tst_pingadapter : public QObject
@@ -44,6 +68,28 @@ private slots:
         QVERIFY(!r.output.contains(QStringLiteral("ttl=")));
         QVERIFY2(r.output.contains(QStringLiteral("2 packets transmitted, 2 received")),
                  qPrintable(r.output));
+    }
+
+    // Reads may cut the output anywhere, a "ttl=" included: every cut gives the same text.
+    void everyCutGivesTheSameText_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("replies") << QByteArray("64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.05 ms\n"
+                                               "64 bytes from 127.0.0.1: icmp_seq=2 ttl=64 time=0.04 ms\n")
+                                 << QByteArray("64 bytes from 127.0.0.1: icmp_seq=1 TTL=64 time=0.05 ms\n"
+                                               "64 bytes from 127.0.0.1: icmp_seq=2 TTL=64 time=0.04 ms\n");
+        QTest::newRow("repeated letters") << QByteArray("tttl=1 ttl=ttl=") << QByteArray("tTTL=1 TTL=TTL=");
+        QTest::newRow("start of the word at the end") << QByteArray("x ttl") << QByteArray("x ttl");
+        QTest::newRow("not the word") << QByteArray("ttl-64 tt= TTL=9") << QByteArray("ttl-64 tt= TTL=9");
+    }
+    void everyCutGivesTheSameText()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(relay(input, {1}), expected);
+        for (int cut = 1; cut < input.size(); ++cut)
+            QVERIFY2(relay(input, {cut, 4096}) == expected, qPrintable(QStringLiteral("cut at %1").arg(cut)));
     }
 
     // Only "ADDRESS [-n COUNT]" reaches ping; an option or shell text never does.
