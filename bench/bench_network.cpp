@@ -1,5 +1,12 @@
 // The network test on 127.0.0.1: the console's click (through the interpreter, the ping adapter
 // and ReadOutput1) against `ping -c 2 127.0.0.1`, wall time.
+//
+// ping's one-second wait ends on the kernel's timer wheel, whose buckets at that range are 8 ticks
+// long (32 ms at 250 Hz). Samples run back to back start in step with it, so the start-up of either
+// side mostly vanishes into that bucket and the goal row sees about twice the difference in the
+// time after ping's last reply. For information, a second row starts each sample at a random point
+// of the wheel and leaves out the time ping itself reports ("time N ms", from its start to its last
+// reply): what is left is everything around ping, start and end, on both sides.
 #include "abrun.h"
 #include "base/programfolder.h"
 #include "commandtime.h"
@@ -11,7 +18,32 @@
 #include "widgets/wrapbutton.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <random>
+#include <thread>
+
+namespace {
+
+// ping's own time from its start to its last reply, as its summary says it.
+double pingOwnMs(const QString& output)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(" time (\\d+)ms")).match(output);
+    if (!m.hasMatch())
+        std::fprintf(stderr, "no ping summary in: %s\n", qPrintable(output));
+    return m.captured(1).toDouble();
+}
+
+// Sleeps for a random part of two wheel buckets, outside the timed part of a sample.
+void startAtRandom()
+{
+    static std::mt19937 random(1);
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 63999)(random)));
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -40,5 +72,22 @@ int main(int argc, char* argv[])
     const auto reference = [] {
         return bench::millisecondsOfCommand({"/usr/bin/ping", "-c", "2", "127.0.0.1"});
     };
-    return bench::compare("Network test (127.0.0.1)", "ms", console, reference, {0, 5, 0}, 5) ? 0 : 1;
+    const bool met = bench::compare("Network test (127.0.0.1)", "ms", console, reference, {0, 5, 0}, 5);
+
+    std::vector<double> consoleAround, pingAround;
+    for (int i = 0; i < 15; ++i) {
+        startAtRandom();
+        const double ms = console();
+        consoleAround.push_back(ms - pingOwnMs(window.gelencevap->toPlainText()));
+        startAtRandom();
+        std::string out;
+        const double ref = bench::millisecondsOfCommand({"/usr/bin/ping", "-c", "2", "127.0.0.1"}, &out);
+        pingAround.push_back(ref - pingOwnMs(QString::fromStdString(out)));
+    }
+    const double c = bench::median(consoleAround), r = bench::median(pingAround);
+    std::printf(
+        "| Network test (127.0.0.1), time around ping's own at random starts (information) | %.3f ms | "
+        "%.3f ms | %.2fx | %+.3f ms | none | - |\n",
+        c, r, c / r, c - r);
+    return met ? 0 : 1;
 }
