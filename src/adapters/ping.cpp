@@ -117,22 +117,16 @@ int main(int argc, char* argv[])
     }
 
     // Each reply goes on as soon as it arrives; only a possible start of "ttl=" waits for more.
-    char buf[3 + 4096];
-    size_t held = 0; // bytes at the start of buf kept back from the last read
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buf + held, sizeof buf - held);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        const size_t size = held + static_cast<size_t>(n);
-        const size_t keep = ttlfilter::Rewrite(buf, size);
-        if (!writeAll(buf, size - keep))
-            break; // nobody reads any more: let ping end as it would without us
-        std::memmove(buf, buf + size - keep, keep);
-        held = keep;
-    }
-    writeAll(buf, held);
+    // Once nobody reads any more, ping ends as it would without us.
+    ttlfilter::Relay(
+        [&](char* into, size_t room) {
+            ssize_t n;
+            do
+                n = ::read(fds[0], into, room);
+            while (n < 0 && errno == EINTR);
+            return n;
+        },
+        writeAll);
     ::close(fds[0]);
 
     int status = 0;

@@ -28,4 +28,25 @@ inline size_t Rewrite(char* s, size_t n)
     return 0;
 }
 
+// Copies everything read to write, rewritten, each piece as soon as it may go on.
+// read(buffer, room) returns the bytes it read, 0 at the end or less on a failure; write(data,
+// size) returns false once nobody reads any more, and nothing more is written after that.
+template <class Read, class Write> void Relay(Read read, Write write)
+{
+    char buf[3 + 4096];
+    size_t held = 0; // bytes at the start of buf kept back from the last read
+    for (;;) {
+        const auto n = read(buf + held, sizeof buf - held);
+        if (n <= 0)
+            break;
+        const size_t size = held + static_cast<size_t>(n);
+        const size_t keep = Rewrite(buf, size);
+        if (!write(static_cast<const char*>(buf), size - keep))
+            return;
+        std::memmove(buf, buf + size - keep, keep);
+        held = keep;
+    }
+    write(static_cast<const char*>(buf), held);
+}
+
 } // namespace ttlfilter

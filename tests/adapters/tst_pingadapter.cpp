@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -31,25 +32,24 @@ Result run(const QString& program, const QStringList& args)
 
 const QString adapter = QStringLiteral(PING_ADAPTER);
 
-// The adapter's relay loop over reads of the given sizes (the last one repeats): what it writes.
+// What the adapter's relay writes when its reads get the given sizes (the last one repeats).
 QByteArray relay(const QByteArray& input, const QList<int>& reads)
 {
-    char buf[3 + 4096];
-    size_t held = 0;
     QByteArray out;
     qsizetype at = 0;
-    for (int i = 0; at < input.size(); ++i) {
-        const auto n =
-            std::min<qsizetype>(reads.at(std::min<qsizetype>(i, reads.size() - 1)), input.size() - at);
-        std::memcpy(buf + held, input.constData() + at, static_cast<size_t>(n));
-        at += n;
-        const size_t size = held + static_cast<size_t>(n);
-        const size_t keep = ttlfilter::Rewrite(buf, size);
-        out.append(buf, static_cast<qsizetype>(size - keep));
-        std::memmove(buf, buf + size - keep, keep);
-        held = keep;
-    }
-    out.append(buf, static_cast<qsizetype>(held)); // the end of the output
+    int i = 0;
+    ttlfilter::Relay(
+        [&](char* into, size_t room) {
+            const qsizetype want = reads.at(std::min<qsizetype>(i++, reads.size() - 1));
+            const auto n = std::min({want, static_cast<qsizetype>(room), input.size() - at});
+            std::memcpy(into, input.constData() + at, static_cast<size_t>(n));
+            at += n;
+            return n;
+        },
+        [&](const char* data, size_t size) {
+            out.append(data, static_cast<qsizetype>(size));
+            return true;
+        });
     return out;
 }
 
