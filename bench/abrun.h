@@ -47,7 +47,8 @@ inline std::string describe(const Goal& g, const char* unit)
     return s;
 }
 
-// Prints "| name | console | reference | ratio | difference | goal | met |".
+// Prints "| name | console | reference | ratio | difference | goal | met |"; a row without a goal
+// is for information ("none", "-").
 inline bool compare(const char* name, const char* unit, const Measure& console, const Measure& reference,
                     const Goal& goal, int rounds = 7, int warmup = 1)
 {
@@ -70,8 +71,12 @@ inline bool compare(const char* name, const char* unit, const Measure& console, 
         met = false;
     if (goal.maxAbsolute > 0 && ma > goal.maxAbsolute)
         met = false;
+    const std::string goalText = describe(goal, unit);
     std::printf("| %s | %.3f %s | %.3f %s | %.2fx | %+.3f %s | %s | %s |\n", name, ma, unit, mb, unit, ratio,
-                diff, unit, describe(goal, unit).c_str(), met ? "yes" : "NO");
+                diff, unit, goalText.empty() ? "none" : goalText.c_str(),
+                goalText.empty() ? "-"
+                : met            ? "yes"
+                                 : "NO");
     std::fflush(stdout);
     return met;
 }

@@ -6,13 +6,17 @@
 // side mostly vanishes into that bucket and the goal row sees about twice the difference in the
 // time after ping's last reply. For information, a second row starts each sample at a random point
 // of the wheel and leaves out the time ping itself reports ("time N ms", from its start to its last
-// reply): what is left is everything around ping, start and end, on both sides.
+// reply): what is left is everything around ping, start and end, on both sides. A third row, also
+// for information, runs the same command through the console's process runner without the window,
+// in the goal row's turns: the part of the goal row that the interpreter and the adapter make alone.
 #include "abrun.h"
 #include "base/programfolder.h"
 #include "commandtime.h"
 #include "console/anamenu.h"
+#include "devices/pingaddress.h"
 #include "platform/platform.h"
 #include "platform/posixprocesses.h"
+#include "platform/process.h"
 #include "settings/ayarmodul.h"
 #include "support/recordingtoolkit.h"
 #include "widgets/wrapbutton.h"
@@ -21,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <poll.h>
 #include <random>
 #include <thread>
 
@@ -73,6 +78,26 @@ int main(int argc, char* argv[])
         return bench::millisecondsOfCommand({"/usr/bin/ping", "-c", "2", "127.0.0.1"});
     };
     const bool met = bench::compare("Network test (127.0.0.1)", "ms", console, reference, {0, 5, 0}, 5);
+
+    // The window's command with no window: started and read to its end as the window's runner does.
+    const auto commandAlone = [&] {
+        return bench::millisecondsOf([&] {
+            const Processes::Started started = processes.start(PingCommand(QStringLiteral("127.0.0.1")));
+            if (!started.command) {
+                std::fprintf(stderr, "the command did not start (%d)\n", started.error);
+                return;
+            }
+            QByteArray bytes;
+            for (;;) {
+                pollfd readable{started.command->descriptor(), POLLIN, 0};
+                ::poll(&readable, 1, -1);
+                if (started.command->read(bytes, 4096) == RunningCommand::Read::Ended)
+                    break;
+            }
+        });
+    };
+    bench::compare("Network test (127.0.0.1), interpreter and adapter without the window (information)", "ms",
+                   commandAlone, reference, {}, 5);
 
     std::vector<double> consoleAround, pingAround;
     for (int i = 0; i < 15; ++i) {
