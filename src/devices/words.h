@@ -40,13 +40,13 @@ QString DescribeReasons(const QString& message, const QStringList& reasons);
 // "Bilinmeyen kod sayfası 'cp-1254' (vorkasta-encoding-default), PC857 kullanılır".
 QString UnknownCodePage(const QString& value, const QString& used);
 
-// Two lines: the first line, and the cause below it when there is one.
 // "Yazıcı 1", "Ağ 3", "Müşteri ekranı", "Ekranlar", "Barkod okuyucu", "Çekmece 2": a device
 // as every front-end names it.
 QString DeviceName(const QString& kind, std::optional<int> slot);
 // "TAMAM", "UYARI", "HATA", "DENETLENMEDİ".
 QString StateWord(devices::State state);
 
+// Two lines: the first line, and the cause below it when there is one.
 QString WithCause(const QString& first, const QString& cause);
 
 } // namespace words

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -36,19 +37,10 @@ QString Report::warning() const
 
 namespace {
 
+// The table's first column: the device's name as every front-end says it, in small letters.
 QString kindWord(const QString& kind)
 {
-    if (kind == QLatin1String("printer"))
-        return QStringLiteral("yazıcı");
-    if (kind == QLatin1String("network"))
-        return QStringLiteral("ağ");
-    if (kind == QLatin1String("display"))
-        return QStringLiteral("müşteri ekranı");
-    if (kind == QLatin1String("monitors"))
-        return QStringLiteral("monitörler");
-    if (kind == QLatin1String("drawer"))
-        return QStringLiteral("çekmece");
-    return kind;
+    return QLocale(QLocale::Turkish).toLower(words::DeviceName(kind, std::nullopt));
 }
 
 QString padded(const QString& s, qsizetype width)

@@ -148,6 +148,12 @@ private slots:
         QCOMPARE(table[2].indexOf("mutfak"), at);
         QCOMPARE(table[3].indexOf("10.0.0.5"), at);
         QVERIFY(table[6].startsWith("HATA: 4 aygıt, 1 hata, 1 uyarı"));
+        // Each device is named as the plugin line and the status window name it.
+        Report named{.devices = {DeviceResult{.kind = "monitors", .state = devices::State::Ok},
+                                 DeviceResult{.kind = "scanner", .state = devices::State::Ok}}};
+        const QStringList rows = FormatTable(named).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(rows[2].startsWith("ekranlar ") && rows[3].startsWith("barkod okuyucu "),
+                 qPrintable(rows.join('\n')));
 
         // A check that could not keep its result is Unknown in every format.
         r.problem = "Prometheus dosyası yazılamadı: /x.prom: izin yok";
