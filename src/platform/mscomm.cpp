@@ -2,6 +2,7 @@
 
 #include "base/cp1254.h"
 #include "platform/comports.h"
+#include "platform/qtserial.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,14 +39,6 @@ QByteArray ansiBytes(const QString& text)
         out += b ? *b : QByteArray("?");
     }
     return out;
-}
-
-// Whether this process may open the device for writing, by its owner, group and mode.
-bool mayWrite(const QString& device)
-{
-    if (::faccessat(AT_FDCWD, QFile::encodeName(device).constData(), W_OK, AT_EACCESS) == 0)
-        return true;
-    return errno != EACCES && errno != EPERM;
 }
 
 } // namespace
@@ -116,36 +109,7 @@ SerialResult MSComm::Settings(const QString& settings)
 
 SerialResult MSComm::applyLine()
 {
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    switch (m_line.parity) {
-    case 'E':
-        parity = QSerialPort::EvenParity;
-        break;
-    case 'O':
-        parity = QSerialPort::OddParity;
-        break;
-    case 'M':
-        parity = QSerialPort::MarkParity;
-        break;
-    case 'S':
-        parity = QSerialPort::SpaceParity;
-        break;
-    default:
-        break;
-    }
-    // termios has no one and a half stop bits, and Qt would quietly set one instead.
-    if (m_line.stopTenths == 15)
-        return SerialResult::failed(
-            QStringLiteral("%1: 1,5 stop biti desteklenmiyor").arg(portName(m_number)));
-    const QSerialPort::StopBits stop = m_line.stopTenths == 20 ? QSerialPort::TwoStop : QSerialPort::OneStop;
-    const bool ok = m_port->setBaudRate(m_line.speed) &&
-                    m_port->setDataBits(static_cast<QSerialPort::DataBits>(m_line.dataBits)) &&
-                    m_port->setParity(parity) && m_port->setStopBits(stop) &&
-                    m_port->setFlowControl(QSerialPort::NoFlowControl);
-    if (!ok)
-        return SerialResult::failed(
-            QStringLiteral("%1 bu ayarları kabul etmedi: %2").arg(portName(m_number), m_port->errorString()));
-    return Result::success();
+    return qtserial::ApplyLine(*m_port, m_line, portName(m_number));
 }
 
 SerialResult MSComm::PortOpen(bool open)
@@ -162,25 +126,9 @@ SerialResult MSComm::PortOpen(bool open)
     const QString device = ComPortDevice(m_number);
     if (device.isEmpty())
         return SerialResult::failed(QStringLiteral("%1 yok").arg(portName(m_number)));
-    m_port->clearError();
-    m_port->setPortName(device);
     if (SerialResult r = applyLine(); !r)
         return r;
-    if (!m_port->open(QIODevice::WriteOnly)) {
-        // Qt takes a lock file under the device's name before opening; a port another program
-        // holds shows as a permission error too, so the device's own mode tells them apart.
-        const bool denied = !mayWrite(device);
-        const QString why = denied ? QStringLiteral("bu kullanıcının erişim izni yok")
-                            : m_port->error() == QSerialPort::PermissionError
-                                ? QStringLiteral("başka bir program kullanıyor")
-                                : m_port->errorString();
-        m_port->clearError();
-        const QString text = QStringLiteral("%1 (%2) açılamadı: %3").arg(portName(m_number), device, why);
-        if (denied)
-            return SerialResult::denied(text);
-        return SerialResult::failed(text);
-    }
-    return Result::success();
+    return qtserial::Open(*m_port, device, QIODevice::WriteOnly, portName(m_number));
 }
 
 bool MSComm::PortOpen() const
@@ -192,38 +140,7 @@ SerialResult MSComm::Output(const QString& text)
 {
     if (!m_port->isOpen())
         return SerialResult::failed(QStringLiteral("port açık değil"));
-    const QByteArray bytes = ansiBytes(text);
-    if (bytes.isEmpty())
-        return Result::success();
-
-    // Time for the bytes at the line speed (10 bits each), and a margin for the driver.
-    const qint64 allowedMs = 2000 + bytes.size() * 10000LL / std::max(1, m_line.speed);
-    QElapsedTimer timer;
-    timer.start();
-    const auto failed = [&](const QString& why) {
-        return SerialResult::failed(QStringLiteral("%1 yazılamadı: %2").arg(portName(m_number), why));
-    };
-
-    if (m_port->write(bytes) != bytes.size())
-        return failed(m_port->errorString());
-    while (m_port->bytesToWrite() > 0) {
-        const qint64 left = allowedMs - timer.elapsed();
-        if (left <= 0)
-            return failed(QStringLiteral("zaman aşımı"));
-        if (!m_port->waitForBytesWritten(static_cast<int>(left)) &&
-            m_port->error() != QSerialPort::TimeoutError && m_port->error() != QSerialPort::NoError)
-            return failed(m_port->errorString());
-    }
-    // The driver has them; wait until they are on the line, so that closing now cuts nothing.
-    for (;;) {
-        int queued = 0;
-        if (::ioctl(m_port->handle(), TIOCOUTQ, &queued) != 0 || queued <= 0)
-            break;
-        if (timer.elapsed() >= allowedMs)
-            return failed(QStringLiteral("zaman aşımı"));
-        QThread::msleep(2);
-    }
-    return Result::success();
+    return qtserial::WriteAll(*m_port, ansiBytes(text), m_line.speed, portName(m_number));
 }
 
 std::optional<int> MSComm::LineSpeed() const
@@ -234,4 +151,9 @@ std::optional<int> MSComm::LineSpeed() const
     if (::ioctl(m_port->handle(), TCGETS2, &t) != 0)
         return std::nullopt;
     return static_cast<int>(t.c_ospeed);
+}
+
+std::unique_ptr<SerialLine> MSCommPorts::MakeLine()
+{
+    return std::make_unique<QtSerialLine>();
 }

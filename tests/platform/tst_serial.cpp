@@ -1,10 +1,12 @@
 #include "base/cp1254.h"
 #include "platform/comports.h"
 #include "platform/mscomm.h"
+#include "platform/qtserial.h"
 #include "support/portholder.h"
 #include "support/ptypair.h"
 #include "support/settingsfolder.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -266,6 +268,62 @@ private slots:
         QVERIFY(port.PortOpen(false));
         QVERIFY(!port.PortOpen());
         QCOMPARE(m_pair->read(1), QByteArray("a"));
+    }
+
+    // A line for devices that answer: what the far end sends is read, stale input can be dropped,
+    // a held port stays closed, and a device that vanishes mid-read is an error, not silence.
+    void aSerialLineExchangesBytes()
+    {
+        QVERIFY2(m_pair->error().isEmpty(), qPrintable(m_pair->error()));
+        MSCommPorts ports;
+        const std::unique_ptr<SerialLine> line = ports.MakeLine();
+        const SerialResult opened = line->open(m_pair->programEnd(), LineSettings{4800, 'E', 7, 10}, "COM3");
+        QVERIFY2(opened, qPrintable(opened.reason));
+        QVERIFY(line->isOpen());
+        QVERIFY(line->write(QByteArray("W\r")));
+        QCOMPARE(m_pair->read(2), QByteArray("W\r"));
+
+        // Reads until `count` bytes came or two seconds passed.
+        const auto readSome = [&](qsizetype count) {
+            QByteArray got;
+            QDeadlineTimer deadline(2000);
+            while (got.size() < count && !deadline.hasExpired())
+                if (!line->read(got, int(deadline.remainingTime())))
+                    break;
+            return got;
+        };
+        QByteArray got;
+        QVERIFY(line->read(got, 50));
+        QCOMPARE(got, QByteArray()); // silence is no failure
+        QVERIFY(m_pair->write(QByteArray("\x02"
+                                         "01.234\r")));
+        QCOMPARE(readSome(7), QByteArray("\x02"
+                                         "01.234\r"));
+
+        QVERIFY(m_pair->write("old"));
+        QTest::qWait(100);
+        line->discardInput();
+        QVERIFY(m_pair->write("new"));
+        QCOMPARE(readSome(3), QByteArray("new"));
+
+        {
+            PortHolder other(m_pair->programDevice(), "try");
+            QVERIFY2(other.said().startsWith("busy"), other.said().constData());
+        }
+        m_pair->stop();
+        got.clear();
+        const SerialResult gone = line->read(got, 2000);
+        QVERIFY(!gone);
+        QVERIFY2(gone.reason.startsWith("COM3 okunamadı"), qPrintable(gone.reason));
+        line->close();
+        QVERIFY(!line->isOpen());
+
+        m_pair = std::make_unique<PtyPair>();
+        PortHolder holder(m_pair->programDevice());
+        QCOMPARE(holder.said(), QByteArray("held"));
+        const SerialResult refused = line->open(m_pair->programEnd(), LineSettings{}, "COM3");
+        QVERIFY(!refused);
+        QVERIFY2(refused.reason.contains("başka bir program kullanıyor"), qPrintable(refused.reason));
     }
 };
 

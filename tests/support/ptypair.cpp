@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -32,7 +33,7 @@ PtyPair::PtyPair()
     }
     // Held open for the pair's whole life, so nothing written in between is dropped.
     m_testFd = ::open(QFile::encodeName(QFileInfo(b).canonicalFilePath()).constData(),
-                      O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+                      O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_testFd < 0)
         m_error = QStringLiteral("cannot open the test's end");
 }
@@ -94,4 +95,22 @@ QByteArray PtyPair::read(int count, int timeoutMs, int quietMs)
         got.append(buf, n);
     }
     return got;
+}
+
+bool PtyPair::write(const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (m_testFd >= 0 && done < bytes.size()) {
+        const ssize_t n = ::write(m_testFd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        pollfd p{m_testFd, POLLOUT, 0};
+        if (::poll(&p, 1, 5000) <= 0)
+            return false;
+    }
+    return m_testFd >= 0;
 }

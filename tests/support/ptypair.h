@@ -30,6 +30,11 @@ public:
     // Everything that arrives until nothing more came for `quietMs`.
     QByteArray readAll(int quietMs = 300) { return read(0, 0, quietMs); }
 
+    // Sends bytes from the test's end to the program's, as a device answering would.
+    bool write(const QByteArray& bytes);
+    // The test's end, non-blocking, for a fake device that watches it (a socket notifier, a thread).
+    int testDescriptor() const { return m_testFd; }
+
     // Stops socat now: the ptys vanish, and a program writing to its end gets an error.
     void stop();
 

@@ -1,0 +1,178 @@
+#include "platform/qtserial.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Whether this process may open the device for writing, by its owner, group and mode.
+bool mayWrite(const QString& device)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(device).constData(), W_OK, AT_EACCESS) == 0)
+        return true;
+    return errno != EACCES && errno != EPERM;
+}
+
+} // namespace
+
+namespace qtserial {
+
+SerialResult ApplyLine(QSerialPort& port, const LineSettings& line, const QString& name)
+{
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    switch (line.parity) {
+    case 'E':
+        parity = QSerialPort::EvenParity;
+        break;
+    case 'O':
+        parity = QSerialPort::OddParity;
+        break;
+    case 'M':
+        parity = QSerialPort::MarkParity;
+        break;
+    case 'S':
+        parity = QSerialPort::SpaceParity;
+        break;
+    default:
+        break;
+    }
+    // termios has no one and a half stop bits, and Qt would quietly set one instead.
+    if (line.stopTenths == 15)
+        return SerialResult::failed(QStringLiteral("%1: 1,5 stop biti desteklenmiyor").arg(name));
+    const QSerialPort::StopBits stop = line.stopTenths == 20 ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    const bool ok =
+        port.setBaudRate(line.speed) && port.setDataBits(static_cast<QSerialPort::DataBits>(line.dataBits)) &&
+        port.setParity(parity) && port.setStopBits(stop) && port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok)
+        return SerialResult::failed(
+            QStringLiteral("%1 bu ayarları kabul etmedi: %2").arg(name, port.errorString()));
+    return Result::success();
+}
+
+SerialResult Open(QSerialPort& port, const QString& given, int mode, const QString& name)
+{
+    // The lock file goes by the device's own name, where other programs look for it, never by a
+    // link's (ports/COM3, /dev/serial/by-id/...).
+    const QString real = QFileInfo(given).canonicalFilePath();
+    const QString device = real.isEmpty() ? given : real;
+    port.clearError();
+    port.setPortName(device);
+    if (port.open(QIODevice::OpenMode(mode)))
+        return Result::success();
+    // Qt takes a lock file under the device's name before opening; a port another program holds
+    // shows as a permission error too, so the device's own mode tells them apart.
+    const bool denied = !mayWrite(device);
+    const QString why = denied ? QStringLiteral("bu kullanıcının erişim izni yok")
+                        : port.error() == QSerialPort::PermissionError
+                            ? QStringLiteral("başka bir program kullanıyor")
+                            : port.errorString();
+    port.clearError();
+    const QString text = name == given || name == device
+                             ? QStringLiteral("%1 açılamadı: %2").arg(device, why)
+                             : QStringLiteral("%1 (%2) açılamadı: %3").arg(name, device, why);
+    return denied ? SerialResult::denied(text) : SerialResult::failed(text);
+}
+
+SerialResult WriteAll(QSerialPort& port, const QByteArray& bytes, int speed, const QString& name)
+{
+    if (!port.isOpen())
+        return SerialResult::failed(QStringLiteral("port açık değil"));
+    if (bytes.isEmpty())
+        return Result::success();
+    // Time for the bytes at the line speed (10 bits each), and a margin for the driver.
+    const qint64 allowedMs = 2000 + bytes.size() * 10000LL / std::max(1, speed);
+    QElapsedTimer timer;
+    timer.start();
+    const auto failed = [&](const QString& why) {
+        return SerialResult::failed(QStringLiteral("%1 yazılamadı: %2").arg(name, why));
+    };
+    if (port.write(bytes) != bytes.size())
+        return failed(port.errorString());
+    while (port.bytesToWrite() > 0) {
+        const qint64 left = allowedMs - timer.elapsed();
+        if (left <= 0)
+            return failed(QStringLiteral("zaman aşımı"));
+        if (!port.waitForBytesWritten(static_cast<int>(left)) && port.error() != QSerialPort::TimeoutError &&
+            port.error() != QSerialPort::NoError)
+            return failed(port.errorString());
+    }
+    // The driver has them; wait until they are on the line.
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(port.handle(), TIOCOUTQ, &queued) != 0 || queued <= 0)
+            break;
+        if (timer.elapsed() >= allowedMs)
+            return failed(QStringLiteral("zaman aşımı"));
+        QThread::msleep(2);
+    }
+    return Result::success();
+}
+
+} // namespace qtserial
+
+QtSerialLine::QtSerialLine() : m_port(std::make_unique<QSerialPort>()) {}
+
+QtSerialLine::~QtSerialLine() = default; // QSerialPort closes an open port and drops its lock
+
+SerialResult QtSerialLine::open(const QString& device, const LineSettings& line, const QString& name)
+{
+    if (m_port->isOpen())
+        return SerialResult::failed(QStringLiteral("%1 zaten açık").arg(m_name));
+    m_name = name.isEmpty() ? device : name;
+    m_line = line;
+    if (SerialResult r = qtserial::ApplyLine(*m_port, line, m_name); !r)
+        return r;
+    return qtserial::Open(*m_port, device, QIODevice::ReadWrite, m_name);
+}
+
+void QtSerialLine::close()
+{
+    if (m_port->isOpen())
+        m_port->close();
+    m_port->clearError();
+}
+
+bool QtSerialLine::isOpen() const
+{
+    return m_port->isOpen();
+}
+
+void QtSerialLine::discardInput()
+{
+    if (!m_port->isOpen())
+        return;
+    // What the driver holds, and what Qt already took from it.
+    ::tcflush(int(m_port->handle()), TCIFLUSH);
+    m_port->readAll();
+}
+
+SerialResult QtSerialLine::write(const QByteArray& bytes)
+{
+    return qtserial::WriteAll(*m_port, bytes, m_line.speed, m_name);
+}
+
+SerialResult QtSerialLine::read(QByteArray& into, int waitMs)
+{
+    if (!m_port->isOpen())
+        return SerialResult::failed(QStringLiteral("port açık değil"));
+    if (m_port->bytesAvailable() == 0 && !m_port->waitForReadyRead(std::max(0, waitMs))) {
+        const QSerialPort::SerialPortError e = m_port->error();
+        if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError) {
+            const QString why = m_port->errorString();
+            m_port->clearError();
+            return SerialResult::failed(QStringLiteral("%1 okunamadı: %2").arg(m_name, why));
+        }
+        m_port->clearError();
+        return Result::success();
+    }
+    into += m_port->readAll();
+    return Result::success();
+}
