@@ -57,6 +57,42 @@ QString UnknownCodePage(const QString& value, const QString& used)
         .arg(value, used);
 }
 
+QString UnknownDots(const QString& value, const QString& used)
+{
+    return QStringLiteral("Bilinmeyen nokta genişliği '%1' (vorkasta-dots-default), %2 kullanılır")
+        .arg(value, used);
+}
+
+QString OneLine(QString value)
+{
+    // Anyone with lpadmin sets the value: a line break in it would split the reason line.
+    for (QChar& c : value)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char('?');
+    return value;
+}
+
+QString ServiceReceiptPrinted()
+{
+    return QStringLiteral("SERVİS FİŞİ BASILDI");
+}
+
+QString ServiceNotSent(const QString& name)
+{
+    return name + QStringLiteral(" YAZICISINA SERVİS FİŞİ GÖNDERİLMEDİ");
+}
+
+QString ServiceNotPrinted(const QString& name)
+{
+    return name + QStringLiteral(" YAZICISI SERVİS FİŞİNİ BASAMADI");
+}
+
+QString ServiceNeedsRawQueue()
+{
+    return QStringLiteral("Servis fişi ham bir ESC/POS kuyruğu ister");
+}
+
 QString DeviceName(const QString& kind, std::optional<int> slot)
 {
     QString name = kind == QLatin1String("printer")    ? QStringLiteral("Yazıcı")
@@ -65,6 +101,7 @@ QString DeviceName(const QString& kind, std::optional<int> slot)
                    : kind == QLatin1String("monitors") ? QStringLiteral("Ekranlar")
                    : kind == QLatin1String("scanner")  ? QStringLiteral("Barkod okuyucu")
                    : kind == QLatin1String("drawer")   ? QStringLiteral("Çekmece")
+                   : kind == QLatin1String("service")  ? QStringLiteral("Servis fişi")
                                                        : kind;
     return slot ? name + QLatin1Char(' ') + QString::number(*slot) : name;
 }

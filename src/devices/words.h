@@ -39,8 +39,20 @@ QString DescribeReasons(const QString& message, const QStringList& reasons);
 // A queue's vorkasta-encoding-default that names no known code page, and what is sent instead:
 // "Bilinmeyen kod sayfası 'cp-1254' (vorkasta-encoding-default), PC857 kullanılır".
 QString UnknownCodePage(const QString& value, const QString& used);
+// The same for a vorkasta-dots-default that names no known head width:
+// "Bilinmeyen nokta genişliği '600' (vorkasta-dots-default), 576 kullanılır".
+QString UnknownDots(const QString& value, const QString& used);
 
-// "Yazıcı 1", "Ağ 3", "Müşteri ekranı", "Ekranlar", "Barkod okuyucu", "Çekmece 2": a device
+// A queue option's value said on one line: control characters and line breaks become "?".
+QString OneLine(QString value);
+
+// The service receipt.
+QString ServiceReceiptPrinted();                // "SERVİS FİŞİ BASILDI"
+QString ServiceNotSent(const QString& name);    // "Kasa YAZICISINA SERVİS FİŞİ GÖNDERİLMEDİ"
+QString ServiceNotPrinted(const QString& name); // "Kasa YAZICISI SERVİS FİŞİNİ BASAMADI"
+QString ServiceNeedsRawQueue();                 // "Servis fişi ham bir ESC/POS kuyruğu ister"
+
+// "Yazıcı 1", "Ağ 3", "Müşteri ekranı", "Ekranlar", "Barkod okuyucu", "Çekmece 2", "Servis fişi 1": a device
 // as every front-end names it.
 QString DeviceName(const QString& kind, std::optional<int> slot);
 // "TAMAM", "UYARI", "HATA", "DENETLENMEDİ".

@@ -34,4 +34,11 @@ std::optional<QByteArray> Code128(const QString& text);
 // The PC857 byte of a character, or nothing when the code page lacks it.
 std::optional<char> ToCp857(QChar c);
 
+// The text in the encoding's bytes, a character the code page lacks as "?"; UTF-8 for Utf8 and
+// Text.
+QByteArray Encode(const QString& text, Encoding encoding);
+
+// ESC t n for the encoding's code page; nothing for UTF-8 and plain text.
+QByteArray SelectCodePage(Encoding encoding);
+
 } // namespace escpos

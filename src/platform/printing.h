@@ -28,6 +28,7 @@ struct QueueState
     QString message;        // printer-state-message
     bool raw = false;       // no driver: bytes go to the device unchanged
     QString encoding;       // the queue's vorkasta-encoding option, empty when unset
+    QString dots;           // its vorkasta-dots-default option: the head's width, empty when unset
     QString reason;         // Turkish, when !ok
 };
 
