@@ -13,7 +13,6 @@
 #include "platform/process.h"
 #include "platform/screens.h"
 #include "platform/serialport.h"
-#include "settings/ayarmodul.h"
 #include "settings/keys.h"
 
 #include <QElapsedTimer>
@@ -38,20 +37,6 @@ QString lastLine(const QByteArray& output)
 constexpr std::chrono::seconds cancelWait{2};
 
 } // namespace
-
-DeviceSettings DeviceSettings::Read()
-{
-    using ayarmodul::ReadIni;
-    const QString file = ayarmodul::SettingsPath();
-    DeviceSettings s;
-    for (int n = 1; n <= 10; ++n) {
-        s.printer[n - 1] = ReadIni(keys::Section, keys::Printer(n), file);
-        s.address[n - 1] = ReadIni(keys::Section, keys::Address(n), file);
-    }
-    s.port = ReadIni(keys::Section, keys::DisplayPort, file);
-    s.speed = ReadIni(keys::Section, keys::DisplaySpeed, file);
-    return s;
-}
 
 struct CheckRun::Ping
 {

@@ -481,6 +481,54 @@ private slots:
         QVERIFY(historyLines(historyPath()).isEmpty()); // a check cut short is not history
     }
 
+    // Settings that cannot be read: the window says it with the check's own words, checks
+    // nothing and keeps the run as one that could not be made (status 3). Made unreadable in ways
+    // that hold for root too: a folder in the file's place, a link to itself.
+    void unreadableSettingsAreSaidAsTheCheckSaysThem_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a folder") << "folder"
+                                  << "ayar dosyası düzenli bir dosya değil: ";
+        QTest::newRow("a link to itself") << "loop"
+                                          << "ayar dosyası okunamıyor: ";
+    }
+    void unreadableSettingsAreSaidAsTheCheckSaysThem()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, said);
+        const QString file = m_folder->file();
+        m_folder->remove();
+        if (obstacle == "folder")
+            QVERIFY(QDir().mkdir(file));
+        else
+            QVERIFY(QFile::link(QStringLiteral("vorkasta.dll"), file));
+        // The check, run from the same folder, says why it cannot run.
+        const QString exe = QDir(m_folder->path()).filePath(QStringLiteral("vorkasta"));
+        QVERIFY(QFile::copy(QStringLiteral(VORKASTA_EXE), exe));
+        QProcess check;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_STATE_HOME"), m_state->path());
+        check.setProcessEnvironment(env);
+        check.start(exe, {QStringLiteral("--check"), QStringLiteral("--only"), QStringLiteral("printers")});
+        QVERIFY(check.waitForFinished(60000));
+        QCOMPARE(check.exitCode(), 3);
+        const QString line = QString::fromUtf8(check.readAllStandardOutput()).trimmed();
+        QVERIFY2(line.startsWith(QStringLiteral("VORKASTA BİLİNMİYOR - ") + said + file), qPrintable(line));
+        const QString problem = line.mid(line.indexOf(QStringLiteral("BİLİNMİYOR - ")));
+
+        auto w = opened(setup());
+        QVERIFY2(w->statusText().endsWith(QStringLiteral(" — ") + problem), qPrintable(w->statusText()));
+        QCOMPARE(rowsOf(w->model()), QStringLiteral("Barkod okuyucu||DENETLENMEDİ"));
+        QVERIFY(w->reportText().endsWith(problem + QLatin1Char('\n')));
+        const QList<QByteArray> lines = historyLines(historyPath());
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject run = QJsonDocument::fromJson(lines[0]).object();
+        QCOMPARE(run["status"].toInt(), 3);
+        QCOMPARE(run["devices"].toArray().size(), 0);
+        QVERIFY(m_printer->jobs.isEmpty());
+    }
+
     void summaryOption()
     {
         using headless::Mode;
