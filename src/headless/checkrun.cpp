@@ -1,5 +1,6 @@
 #include "headless/checkrun.h"
 
+#include "base/plaintext.h"
 #include "devices/displaysession.h"
 #include "devices/drawer.h"
 #include "devices/escposstatus.h"
@@ -27,10 +28,11 @@ using devices::Verdict;
 
 namespace {
 
+// What ping said last, kept as the detail: plain text, whatever a reply held.
 QString lastLine(const QByteArray& output)
 {
     const QList<QByteArray> lines = output.trimmed().split('\n');
-    return lines.isEmpty() ? QString() : QString::fromLocal8Bit(lines.last().trimmed());
+    return lines.isEmpty() ? QString() : plaintext::Plain(QString::fromLocal8Bit(lines.last().trimmed()));
 }
 
 // How long a cancel may wait for the print server on the way out.

@@ -1,6 +1,7 @@
 #include "platform/escpos.h"
 
 #include "base/cp1254.h"
+#include "base/plaintext.h"
 
 namespace escpos {
 
@@ -52,10 +53,15 @@ std::optional<Encoding> EncodingNamed(const QString& option)
     return std::nullopt;
 }
 
-QByteArray Receipt(const QString& text, Encoding encoding, const QString& barcode)
+QByteArray Receipt(const QString& given, Encoding encoding, const QString& barcode)
 {
+    // Whatever the text holds (a report quotes print servers and settings), the printer gets
+    // letters and line ends: no byte of it can open a drawer, cut or change a setting. A raw
+    // queue passes even a text/plain job unchanged.
+    const QString text = plaintext::PlainLines(given);
     if (encoding == Encoding::Text)
-        return (barcode.isEmpty() ? text : text + barcode + QStringLiteral("\r\n")).toUtf8();
+        return (barcode.isEmpty() ? text : text + plaintext::Plain(barcode) + QStringLiteral("\r\n"))
+            .toUtf8();
     QByteArray out("\x1b@"); // ESC @: initialise, whatever an earlier job left set
     if (encoding == Encoding::Cp857) {
         out += QByteArray("\x1bt\x0d", 3);

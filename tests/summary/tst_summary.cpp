@@ -7,6 +7,7 @@
 #include "headless/checkoptions.h"
 #include "headless/history.h"
 #include "platform/cupsprinting.h"
+#include "platform/escpos.h"
 #include "platform/gui/qtscreens.h"
 #include "platform/mscomm.h"
 #include "platform/posixprocesses.h"
@@ -77,6 +78,17 @@ QList<QByteArray> historyLines(const QString& path)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+// The control characters of a text but its line ends.
+QList<int> controlsIn(const QString& text)
+{
+    QList<int> at;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if ((text[i].category() == QChar::Other_Control && text[i] != u'\n') ||
+            text[i] == QChar::LineSeparator || text[i] == QChar::ParagraphSeparator)
+            at << int(i);
+    return at;
 }
 
 QString rowsOf(SummaryModel& m)
@@ -527,6 +539,46 @@ private slots:
         QCOMPARE(run["status"].toInt(), 3);
         QCOMPARE(run["devices"].toArray().size(), 0);
         QVERIFY(m_printer->jobs.isEmpty());
+    }
+
+    // What comes from outside reaches the window, the clipboard and the printed report as plain
+    // text: a print server's message (in Turkish, so not ours) holding a drawer kick and a cut,
+    // and a settings value holding a terminal's colour. The printer gets letters and line ends.
+    void outsideTextIsPlainInTheReport()
+    {
+        QVERIFY(m_cups->addRawQueue(QStringLiteral("kirli"), m_printer->port()));
+        QVERIFY(
+            m_cups->disable(QStringLiteral("kirli"), QStringLiteral("Kağıt \x1bp0\x19\x32 bitti \x1dV\x31")));
+        m_folder->set(QStringLiteral("MUTFAK2"), QStringLiteral("kirli"));
+        m_folder->set(QStringLiteral("MUTFAKip3"), QStringLiteral("127.0.0.1\x1b[31m"));
+        auto w = opened(setup());
+        const QString quoted = QStringLiteral("sunucunun iletisi: \"Kağıt ?p0?2 bitti ?V1\"");
+        for (int r = 0; r < w->model().rowCount(); ++r)
+            for (int c = 0; c < w->model().columnCount(); ++c)
+                QVERIFY(controlsIn(w->model().index(r, c).data().toString()).isEmpty());
+        QVERIFY2(w->model().verdict(1).message.contains(quoted), qPrintable(w->model().verdict(1).message));
+        QCOMPARE(w->model().verdict(4).target, QStringLiteral("127.0.0.1?[31m"));
+
+        button(*w, QStringLiteral("RAPORU KOPYALA"))->click();
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY2(controlsIn(copied).isEmpty() && copied.contains(quoted) && copied.contains("127.0.0.1?[31m"),
+                 qPrintable(copied));
+
+        QSignalSpy printed(w.get(), &SummaryWindow::reportPrinted);
+        button(*w, QStringLiteral("RAPORU YAZDIR"))->click();
+        QVERIFY(printed.wait(30000));
+        QVERIFY(QTest::qWaitFor([&] { return m_printer->jobs.size() == 1; }, 10000));
+        const QByteArray job = m_printer->jobs[0];
+        // The program's own commands around the report: initialise and code page, then the test
+        // barcode, the feeds and the cut.
+        const QByteArray head("\x1b@\x1bt\x0d"),
+            tail(escpos::Code128(scanner::TestCode()).value_or(QByteArray()) + "\n\n\n\n\x1dV\x01");
+        QVERIFY(job.startsWith(head) && job.endsWith(tail));
+        const QByteArray body = job.mid(head.size(), job.size() - head.size() - tail.size());
+        QVERIFY2(body.contains("Ka\xa7\x8Dt ?p0?2 bitti ?V1"), body.constData());
+        for (const char c : body)
+            QVERIFY2(uchar(c) >= 0x20 || c == '\r' || c == '\n', body.toPercentEncoding(" \r\n").constData());
+        QVERIFY(m_cups->removeQueue(QStringLiteral("kirli")));
     }
 
     void summaryOption()
