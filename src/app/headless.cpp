@@ -11,7 +11,6 @@
 #include "platform/gui/qtscreens.h"
 #include "platform/mscomm.h"
 #include "platform/posixprocesses.h"
-#include "settings/ayarmodul.h"
 #include "settings/keys.h"
 
 #include <QCoreApplication>
@@ -192,27 +191,6 @@ quint16 statusPort()
     return ok && port > 0 && port < 65536 ? quint16(port) : quint16(9100);
 }
 
-QString settingsProblem()
-{
-    const QString path = ayarmodul::SettingsPath();
-    // Opened without waiting and looked at before anything is read: a FIFO would wait for a
-    // writer for ever, a device might never end.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return (errno == ENOENT ? QStringLiteral("ayar dosyası yok: ")
-                                : QStringLiteral("ayar dosyası okunamıyor: ")) +
-               path +
-               (errno == ENOENT
-                    ? QString()
-                    : QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')'));
-    struct stat st = {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!regular)
-        return QStringLiteral("ayar dosyası düzenli bir dosya değil: ") + path;
-    return {};
-}
-
 // SIGTERM and SIGINT reach the event loop through a pipe: the run then cancels its own jobs
 // before the program ends, instead of leaving receipts and drawer kicks queued.
 int signalPipe[2] = {-1, -1};
@@ -330,9 +308,10 @@ int RunHeadless(int argc, char* argv[])
         return headless::Ok;
     }
 
-    if (const QString problem = settingsProblem(); !problem.isEmpty())
-        return refuse(problem, options.json, version, options.prometheusFile);
+    // One reading for the whole run: a save meanwhile is all in it or not at all.
     const headless::DeviceSettings settings = headless::DeviceSettings::Read();
+    if (!settings.problem.isEmpty())
+        return refuse(settings.problem, options.json, version, options.prometheusFile);
     if (options.mode == headless::Mode::Drawer) {
         const QString queue = settings.printer[options.drawerSlot - 1];
         if (queue.isEmpty() || queue == keys::NoPrinter)

@@ -1,5 +1,6 @@
 #include "devices/printercheck.h"
 
+#include "base/plaintext.h"
 #include "devices/scanner.h"
 #include "devices/words.h"
 #include "platform/escpos.h"
@@ -42,7 +43,8 @@ QString encodingNote(const QueueState& q)
     const QString value = q.encoding.trimmed();
     if (value.isEmpty() || escpos::EncodingNamed(value))
         return {};
-    return words::UnknownCodePage(words::OneLine(value),
+    // Anyone with lpadmin sets the value: a line break in it would split the reason line.
+    return words::UnknownCodePage(plaintext::Plain(value),
                                   q.raw ? QStringLiteral("PC857") : QStringLiteral("düz metin"));
 }
 

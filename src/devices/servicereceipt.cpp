@@ -1,5 +1,6 @@
 #include "devices/servicereceipt.h"
 
+#include "base/plaintext.h"
 #include "devices/printercheck.h"
 #include "devices/printfollower.h"
 #include "devices/scanner.h"
@@ -55,8 +56,8 @@ ServicePlan PlanServiceReceipt(int slot, const QString& queue, const QueueState&
     if (const std::optional<int> known = escpos::DotsNamed(dots))
         plan.dots = *known;
     else if (!dots.isEmpty())
-        plan.note =
-            joined(plan.note, words::UnknownDots(words::OneLine(dots), QString::number(escpos::DefaultDots)));
+        plan.note = joined(plan.note,
+                           words::UnknownDots(plaintext::Plain(dots), QString::number(escpos::DefaultDots)));
     plan.verdict.detail =
         joined(plan.verdict.detail,
                QStringLiteral("%1 nokta, %2").arg(plan.dots).arg(escpos::CodePageName(plan.encoding)));

@@ -63,16 +63,6 @@ QString UnknownDots(const QString& value, const QString& used)
         .arg(value, used);
 }
 
-QString OneLine(QString value)
-{
-    // Anyone with lpadmin sets the value: a line break in it would split the reason line.
-    for (QChar& c : value)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = QLatin1Char('?');
-    return value;
-}
-
 QString ServiceReceiptPrinted()
 {
     return QStringLiteral("SERVİS FİŞİ BASILDI");

@@ -43,9 +43,6 @@ QString UnknownCodePage(const QString& value, const QString& used);
 // "Bilinmeyen nokta genişliği '600' (vorkasta-dots-default), 576 kullanılır".
 QString UnknownDots(const QString& value, const QString& used);
 
-// A queue option's value said on one line: control characters and line breaks become "?".
-QString OneLine(QString value);
-
 // The service receipt.
 QString ServiceReceiptPrinted();                // "SERVİS FİŞİ BASILDI"
 QString ServiceNotSent(const QString& name);    // "Kasa YAZICISINA SERVİS FİŞİ GÖNDERİLMEDİ"

@@ -1,5 +1,6 @@
 #include "headless/checkrun.h"
 
+#include "base/plaintext.h"
 #include "devices/displaysession.h"
 #include "devices/drawer.h"
 #include "devices/escposstatus.h"
@@ -13,7 +14,6 @@
 #include "platform/process.h"
 #include "platform/screens.h"
 #include "platform/serialport.h"
-#include "settings/ayarmodul.h"
 #include "settings/keys.h"
 
 #include <QElapsedTimer>
@@ -28,30 +28,17 @@ using devices::Verdict;
 
 namespace {
 
+// What ping said last, kept as the detail: plain text, whatever a reply held.
 QString lastLine(const QByteArray& output)
 {
     const QList<QByteArray> lines = output.trimmed().split('\n');
-    return lines.isEmpty() ? QString() : QString::fromLocal8Bit(lines.last().trimmed());
+    return lines.isEmpty() ? QString() : plaintext::Plain(QString::fromLocal8Bit(lines.last().trimmed()));
 }
 
 // How long a cancel may wait for the print server on the way out.
 constexpr std::chrono::seconds cancelWait{2};
 
 } // namespace
-
-DeviceSettings DeviceSettings::Read()
-{
-    using ayarmodul::ReadIni;
-    const QString file = ayarmodul::SettingsPath();
-    DeviceSettings s;
-    for (int n = 1; n <= 10; ++n) {
-        s.printer[n - 1] = ReadIni(keys::Section, keys::Printer(n), file);
-        s.address[n - 1] = ReadIni(keys::Section, keys::Address(n), file);
-    }
-    s.port = ReadIni(keys::Section, keys::DisplayPort, file);
-    s.speed = ReadIni(keys::Section, keys::DisplaySpeed, file);
-    return s;
-}
 
 struct CheckRun::Ping
 {

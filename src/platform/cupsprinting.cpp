@@ -1,5 +1,6 @@
 #include "platform/cupsprinting.h"
 
+#include "base/plaintext.h"
 #include "platform/escpos.h"
 #include "platform/serverwords.h"
 
@@ -91,9 +92,17 @@ QString inTurkish(const QString& said)
     return words.isEmpty() ? said : words;
 }
 
+// The C library's words in English whatever the locale, so that the table knows them: a Turkish
+// message is quoted as not ours.
+QString systemWords(int err)
+{
+    const char* said = ::strerrordesc_np(err);
+    return said ? QString::fromUtf8(said) : QStringLiteral("hata %1").arg(err);
+}
+
 QString lastReason()
 {
-    return inTurkish(QString::fromUtf8(cups().cupsLastErrorString()));
+    return inTurkish(plaintext::Plain(QString::fromUtf8(cups().cupsLastErrorString())));
 }
 
 bool failed(ipp_status_t status)
@@ -148,7 +157,7 @@ std::shared_ptr<Connection> connectToServer(std::chrono::milliseconds limit)
     c->http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC,
                                   cups().cupsEncryption(), 1, int(limit.count()), nullptr);
     if (!c->http) {
-        c->failure = unreachable(inTurkish(QString::fromLocal8Bit(std::strerror(errno))));
+        c->failure = unreachable(inTurkish(systemWords(errno)));
         return c;
     }
     cups().httpSetTimeout(c->http, double(limit.count()) / 1000.0, giveUp, c.get());
@@ -273,11 +282,18 @@ void cancelLater(std::shared_ptr<Connection> document, const QByteArray& printer
     });
 }
 
-QString attributeText(ipp_t* response, const char* name)
+QString rawAttributeText(ipp_t* response, const char* name)
 {
     ipp_attribute_t* a = cups().ippFindAttribute(response, name, IPP_TAG_ZERO);
     const char* s = a ? cups().ippGetString(a, 0, nullptr) : nullptr;
     return s ? QString::fromUtf8(s) : QString();
+}
+
+// What the server says is anyone's who may set a queue's message or options (cupsdisable -r,
+// lpadmin, a backend): plain text before it goes anywhere.
+QString attributeText(ipp_t* response, const char* name)
+{
+    return plaintext::Plain(rawAttributeText(response, name));
 }
 
 QStringList attributeKeywords(ipp_t* response, const char* name)
@@ -286,7 +302,7 @@ QStringList attributeKeywords(ipp_t* response, const char* name)
     ipp_attribute_t* a = cups().ippFindAttribute(response, name, IPP_TAG_ZERO);
     for (int i = 0; a && i < cups().ippGetCount(a); ++i)
         if (const char* s = cups().ippGetString(a, i, nullptr); s && std::strcmp(s, "none") != 0)
-            list << QString::fromUtf8(s);
+            list << plaintext::Plain(QString::fromUtf8(s));
     return list;
 }
 
@@ -339,8 +355,9 @@ QueueState askQueue(Connection& c, const QByteArray& printer)
         // A queue without a driver: lpadmin -m raw, or no model at all.
         const QString model = attributeText(response, "printer-make-and-model");
         q.raw = model.isEmpty() || model == QLatin1String("Local Raw Printer");
-        q.encoding = attributeText(response, "vorkasta-encoding-default");
-        q.dots = attributeText(response, "vorkasta-dots-default");
+        // Blanks around a known name still name it.
+        q.encoding = plaintext::Plain(rawAttributeText(response, "vorkasta-encoding-default").trimmed());
+        q.dots = plaintext::Plain(rawAttributeText(response, "vorkasta-dots-default").trimmed());
     }
     cups().ippDelete(response);
     return q;
@@ -424,7 +441,7 @@ PrinterList CupsPrinting::installedPrinters()
             list.ok = true;
             for (int i = 0; i < count; ++i)
                 if (!dests[i].instance) // instances are option sets of a printer, not printers
-                    list.names << QString::fromUtf8(dests[i].name);
+                    list.names << plaintext::Plain(QString::fromUtf8(dests[i].name));
             cups().cupsFreeDests(count, dests);
             return list;
         },

@@ -1,6 +1,7 @@
 #include "platform/escpos.h"
 
 #include "base/cp1254.h"
+#include "base/plaintext.h"
 
 namespace escpos {
 
@@ -52,8 +53,11 @@ std::optional<Encoding> EncodingNamed(const QString& option)
     return std::nullopt;
 }
 
-QByteArray Encode(const QString& text, Encoding encoding)
+QByteArray Encode(const QString& given, Encoding encoding)
 {
+    // Whatever the text holds (a report quotes print servers and settings), the printer gets
+    // letters and line ends: no byte of it can open a drawer, cut or change a setting.
+    const QString text = plaintext::PlainLines(given);
     QByteArray out;
     if (encoding == Encoding::Cp857) {
         for (const QChar c : text)
@@ -85,8 +89,9 @@ QByteArray SelectCodePage(Encoding encoding)
 
 QByteArray Receipt(const QString& text, Encoding encoding, const QString& barcode)
 {
+    // A raw queue passes even a text/plain job unchanged: it is made plain as any other.
     if (encoding == Encoding::Text)
-        return (barcode.isEmpty() ? text : text + barcode + QStringLiteral("\r\n")).toUtf8();
+        return Encode(barcode.isEmpty() ? text : text + barcode + QStringLiteral("\r\n"), Encoding::Utf8);
     QByteArray out("\x1b@"); // ESC @: initialise, whatever an earlier job left set
     out += SelectCodePage(encoding);
     out += Encode(text, encoding);

@@ -21,8 +21,9 @@ enum class Encoding
 std::optional<Encoding> EncodingNamed(const QString& option);
 
 // The receipt for an ESC/POS printer: initialise, select the code page, the text in it (a
-// character the page lacks prints as "?"), the barcode when one is given (CODE128 below the text;
-// on a driver queue its text on a line of its own), a few line feeds and a partial cut.
+// character the page lacks prints as "?", and so does every control character but CR and LF),
+// the barcode when one is given (CODE128 below the text; on a driver queue its text on a line of
+// its own), a few line feeds and a partial cut.
 QByteArray Receipt(const QString& text, Encoding encoding, const QString& barcode = {});
 
 // A CODE128 barcode of the text in code set B (GS k 73, "{B"), centred, 80 dots high, two

@@ -1,5 +1,6 @@
 #include "platform/servicereceipt.h"
 
+#include "base/plaintext.h"
 #include <QList>
 #include <algorithm>
 #include <utility>
@@ -58,7 +59,7 @@ struct Sheet
     // "Label: value", the value from outside and so plain text.
     void field(const QString& label, const QString& value)
     {
-        const QString v = PlainText(value).trimmed();
+        const QString v = plaintext::Plain(value).trimmed();
         text(label + QStringLiteral(": ") + (v.isEmpty() ? QStringLiteral("-") : v));
     }
 
@@ -89,7 +90,7 @@ void header(Sheet& s, const ServiceReceiptInput& in)
     for (const auto& [label, value] : {std::pair{QStringLiteral("Marka"), in.identity.make},
                                        std::pair{QStringLiteral("Model"), in.identity.model},
                                        std::pair{QStringLiteral("Seri no"), in.identity.serial}})
-        if (!PlainText(value).trimmed().isEmpty())
+        if (!plaintext::Plain(value).trimmed().isEmpty())
             s.field(label, value);
 }
 
@@ -155,14 +156,14 @@ void codePage(Sheet& s)
 void codes(Sheet& s, const QString& code)
 {
     s.section(QStringLiteral("4. KODLAR"));
-    s.text(QStringLiteral("CODE128: ") + PlainText(code));
+    s.text(QStringLiteral("CODE128: ") + plaintext::Plain(code));
     if (const auto c = Code128(code))
         s.out += *c;
     else
         s.text(QStringLiteral("(bu kod CODE128 ile basılamaz)"));
     s.feed(1);
-    s.text(QStringLiteral("QR: ") + PlainText(code));
-    if (const auto q = QrCode(PlainText(code).toUtf8()))
+    s.text(QStringLiteral("QR: ") + plaintext::Plain(code));
+    if (const auto q = QrCode(plaintext::Plain(code).toUtf8()))
         s.out += *q;
     else
         s.text(QStringLiteral("(bu kod QR ile basılamaz)"));
@@ -240,17 +241,6 @@ QStringList Wrap(const QString& text, int columns)
     if (!line.isEmpty() || lines.isEmpty())
         lines << line;
     return lines;
-}
-
-QString PlainText(const QString& text)
-{
-    QString plain;
-    plain.reserve(text.size());
-    for (const QChar c : text)
-        if (c.category() != QChar::Other_Control && c != QChar::LineSeparator &&
-            c != QChar::ParagraphSeparator)
-            plain += c;
-    return plain;
 }
 
 std::optional<QByteArray> Raster(const QList<QByteArray>& rows)

@@ -43,10 +43,6 @@ int Columns(int dots, Font font, int widthTimes = 1);
 // The text in lines of at most `columns` characters, broken between words where it can.
 QStringList Wrap(const QString& text, int columns);
 
-// Text from outside (a host, a queue, what the printer says) without control characters, so it
-// can only ever print as text.
-QString PlainText(const QString& text);
-
 // GS v 0: a raster image of equally wide rows, one byte for eight dots, the left dot in the
 // high bit; nothing when the rows are empty, of unequal width or beyond what the command holds.
 std::optional<QByteArray> Raster(const QList<QByteArray>& rows);

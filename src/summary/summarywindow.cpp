@@ -57,6 +57,15 @@ QString countsText(const Counts& c)
     return QStringLiteral("%1 sorunsuz, %2 uyarı, %3 hatalı").arg(c.ok).arg(c.warning).arg(c.failed);
 }
 
+// The run's last word: its counts, or why it could not be made, as the check's status line says
+// it ("BİLİNMİYOR - ayar dosyası okunamıyor: …").
+QString conclusion(const headless::Report& r)
+{
+    if (!r.problem.isEmpty())
+        return headless::StatusWord(headless::Unknown) + QStringLiteral(" - ") + r.problem;
+    return countsText(countsOf(r.devices));
+}
+
 } // namespace
 
 SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
@@ -215,12 +224,29 @@ void SummaryWindow::startCheck(bool print)
     plan.statusPort = m_setup.statusPort;
     plan.receipt = m_setup.receipt;
     plan.displayLines = m_setup.displayLines;
+    m_lastTime = QDateTime::currentDateTime();
+    // One reading for the whole run, as the check makes it.
+    const headless::DeviceSettings settings = m_setup.settings();
+    m_settingsProblem = settings.problem;
+    if (!m_settingsProblem.isEmpty()) {
+        // Nothing can be checked, as with --check: said with its words and kept in the history
+        // as a run that could not be made, never shown as a till that is well.
+        m_progress->setRange(0, 1);
+        m_progress->setValue(0);
+        keep(report());
+        showStatus();
+        // Told after the caller's own code has run, as a run's end is.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_run)
+                emit runFinished();
+        });
+        return;
+    }
     m_run = std::make_unique<headless::CheckRun>(m_setup.services, plan);
     connect(m_run.get(), &headless::CheckRun::deviceDone, this, &SummaryWindow::deviceDone);
     connect(m_run.get(), &headless::CheckRun::finished, this, &SummaryWindow::checkEnded);
-    m_lastTime = QDateTime::currentDateTime();
     setBusy(true);
-    m_run->start(m_setup.settings());
+    m_run->start(settings);
     m_progress->setRange(0, std::max<int>(1, int(m_run->results().size())));
     m_progress->setValue(0);
     showStatus();
@@ -257,6 +283,7 @@ headless::Report SummaryWindow::report() const
     r.version = m_setup.version;
     r.devices = m_model->verdicts();
     r.expectsDevices = true;
+    r.problem = m_settingsProblem;
     return r;
 }
 
@@ -283,8 +310,7 @@ void SummaryWindow::showStatus()
     else if (!m_lastTime.isValid())
         text = QStringLiteral("Henüz test yapılmadı");
     else
-        text = QStringLiteral("Son test: %1 — %2")
-                   .arg(shownTime(m_lastTime), countsText(countsOf(m_model->verdicts())));
+        text = QStringLiteral("Son test: %1 — %2").arg(shownTime(m_lastTime), conclusion(report()));
     if (!m_historyProblem.isEmpty())
         text += QStringLiteral("; geçmiş yazılamadı: ") + m_historyProblem;
     if (!m_note.isEmpty())
@@ -337,7 +363,7 @@ QString SummaryWindow::reportText() const
         rows << row;
     }
     out += headless::AlignedRows(rows);
-    out += countsText(countsOf(r.devices)) + QLatin1Char('\n');
+    out += conclusion(r) + QLatin1Char('\n');
     return out;
 }
 

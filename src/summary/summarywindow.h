@@ -105,6 +105,7 @@ private:
     QThreadPool* m_printPool; // left to the process end while a print is blocked
     QDateTime m_lastTime;
     QString m_historyProblem;
+    QString m_settingsProblem; // why the last run could not read the settings
     QString m_note;
 };
 

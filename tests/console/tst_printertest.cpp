@@ -299,7 +299,8 @@ private slots:
                                             << true;
         QTest::newRow("queue paused")
             << "Durdu"
-            << "Durdu YAZICISI DURDURULMUŞ\nKağıt değişiyor; Yazıcı durdurulmuş" << false;
+            << "Durdu YAZICISI DURDURULMUŞ\nsunucunun iletisi: \"Kağıt değişiyor\"; Yazıcı durdurulmuş"
+            << false;
     }
     void failedTestIsNeverCounted()
     {

@@ -160,10 +160,13 @@ private slots:
                                 << "sunucu bağlantıyı kesti";
         QTest::newRow("progress") << "Printing."
                                   << "";
-        QTest::newRow("already ours") << "Kağıt bitti"
-                                      << "Kağıt bitti";
+        // Whoever may pause a queue writes its message, in Turkish too: never taken for ours.
+        QTest::newRow("Turkish, from the server") << "Kağıt bitti"
+                                                  << "sunucunun iletisi: \"Kağıt bitti\"";
         QTest::newRow("unknown") << "Fuser too hot"
                                  << "sunucunun iletisi: \"Fuser too hot\"";
+        QTest::newRow("control characters") << "Kağıt \x1bp0\x19\x32 bitti\x07"
+                                            << "sunucunun iletisi: \"Kağıt ?p0?2 bitti?\"";
     }
     void serverWords()
     {

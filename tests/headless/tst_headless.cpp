@@ -223,6 +223,17 @@ bool promtoolAccepts(const QString& file)
     return promtool.exitStatus() == QProcess::NormalExit && promtool.exitCode() == 0 && said.isEmpty();
 }
 
+// The control characters of a text, by position; line ends only where `lineEnds` allows them.
+QList<int> controlsIn(const QString& text, bool lineEnds)
+{
+    QList<int> at;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if ((text[i].category() == QChar::Other_Control && !(lineEnds && text[i] == u'\n')) ||
+            text[i] == QChar::LineSeparator || text[i] == QChar::ParagraphSeparator)
+            at << int(i);
+    return at;
+}
+
 QStringList deviceKinds(const Outcome& o)
 {
     QStringList kinds;
@@ -714,6 +725,42 @@ private slots:
         // Refused before anything was sent: no job made, not even one cancelled at once.
         QCOMPARE(m_cups->jobCount(), jobsBefore);
         QVERIFY(m_printer.jobs.isEmpty());
+    }
+
+    // What comes from outside (a print server's message, in Turkish too; a value in the settings
+    // file) reaches the terminal and the JSON as plain text: its ESC, BEL and the like would
+    // recolour and retitle the support person's terminal. The server's words stay quoted.
+    void outsideTextIsPlainText()
+    {
+        QVERIFY(m_cups->addRawQueue("kirli", m_printer.port()));
+        QVERIFY(
+            m_cups->disable("kirli", QStringLiteral("Kağıt \x1bp0\x19\x32 bitti \x1dV\x31 \x1b]0;x\x07")));
+        Till till;
+        till.set("MUTFAK1", "kirli");
+        till.set("MUTFAK3", QStringLiteral("ka\x1b[2Jsa"));
+        till.set("MUTFAKip9", QStringLiteral("127.0.0.1\x1b[31m"));
+        const QString said = QStringLiteral("kirli YAZICISI DURDURULMUŞ\nsunucunun iletisi: "
+                                            "\"Kağıt ?p0?2 bitti ?V1 ?]0;x?\"; Yazıcı durdurulmuş");
+
+        const Outcome text = till.run({"--check", "--only", "printers,network"}, environment());
+        QCOMPARE(text.exit, 2);
+        const QString out = QString::fromUtf8(text.out);
+        QVERIFY2(controlsIn(out, true).isEmpty(), text.out.toPercentEncoding(" \n").constData());
+        const QString plugin = out.section(u'\n', 0, 0);
+        QVERIFY2(plugin.contains(QString(said).replace(u'\n', QStringLiteral(": "))), qPrintable(plugin));
+        QVERIFY2(plugin.contains(QStringLiteral("ka?[2Jsa YAZICISI BULUNAMADI")), qPrintable(plugin));
+        QVERIFY2(plugin.contains(QStringLiteral("127.0.0.1?[31m GEÇERSİZ IP ADRESİ")), qPrintable(plugin));
+
+        const Outcome json = till.run({"--check", "--json", "--only", "printers,network"}, environment());
+        QCOMPARE(json.exit, 2);
+        QCOMPARE(json.device("printer", "kirli")["reason"].toString(), said);
+        QVERIFY(!json.device("printer", "ka?[2Jsa").isEmpty());
+        QVERIFY(!json.device("network", "127.0.0.1?[31m").isEmpty());
+        for (const QJsonValue& d : json.devices())
+            for (const char* field : {"target", "reason", "detail"})
+                QVERIFY2(controlsIn(d[field].toString(), QByteArray(field) == "reason").isEmpty(),
+                         qPrintable(d[field].toString()));
+        QVERIFY(m_cups->removeQueue("kirli"));
     }
 
     // The settings file the package installs is empty: a till that checks nothing warns rather
