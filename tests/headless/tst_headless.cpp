@@ -979,6 +979,33 @@ private slots:
         QVERIFY(m_cups->removeQueue(queue));
     }
 
+    // A sensor address that the system refuses at once, before any packet leaves (a link-local
+    // address without its interface; a till whose network is down): the kick still goes, and the
+    // sensor is said to be unknown, well before the check's time is up.
+    void drawerKicksWhenTheSensorFailsAtOnce_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("wrapper");
+        QTest::newRow("link-local without its interface") << "fe80::1" << QStringList{};
+        QTest::newRow("network down") << "127.0.0.1" << QStringList{"unshare", "-n"};
+    }
+    void drawerKicksWhenTheSensorFailsAtOnce()
+    {
+        QFETCH(QString, address);
+        QFETCH(QStringList, wrapper);
+        Till till;
+        till.set("MUTFAK1", "mutfak");
+        till.set("MUTFAKip1", address);
+        const qsizetype before = m_printer.jobs.size();
+        const Outcome o = till.run({"--drawer", "1", "--json", "--timeout", "8"}, environment(), wrapper);
+        QVERIFY2(o.exit == 1, o.out + o.err);
+        const QString reason = o.device("drawer", "mutfak")["reason"].toString();
+        QCOMPARE(reason.section('\n', 0, 0), QString("ÇEKMECE DURUMU BİLİNMİYOR"));
+        QVERIFY2(reason.contains("durum sorulamadı"), qPrintable(reason));
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer.jobs.size(), before + 1, 30000);
+        QCOMPARE(m_printer.jobs.last(), QByteArray("\x1bp\x00\x19\xfa", 5));
+    }
+
     // --check --print ends the receipt with the scanner's test code as a CODE128 barcode.
     void printedReceiptEndsWithTheTestBarcode()
     {
