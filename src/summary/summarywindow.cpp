@@ -1,6 +1,7 @@
 #include "summary/summarywindow.h"
 
 #include "devices/printercheck.h"
+#include "devices/printfollower.h"
 #include "devices/scanner.h"
 #include "devices/words.h"
 #include "headless/history.h"
@@ -199,7 +200,7 @@ void SummaryWindow::setBusy(bool busy)
     m_again->setEnabled(!busy);
     m_printTest->setEnabled(!busy);
     m_scan->setEnabled(!busy && !m_scanInput->reading());
-    m_printReport->setEnabled(!busy);
+    m_printReport->setEnabled(!busy && !m_reportGoing);
 }
 
 void SummaryWindow::startCheck(bool print)
@@ -366,25 +367,49 @@ void SummaryWindow::printReport()
     }
     QString text = reportText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    m_reportGoing = true;
     m_printReport->setEnabled(false);
     m_note = QStringLiteral("rapor yazdırılıyor: ") + queue;
     showStatus();
     Printing* printing = m_setup.services.printing;
     QPointer<SummaryWindow> self(this);
-    // The print server answers blocking calls only: never on the window's thread.
+    // The print server answers blocking calls only: never on the window's thread. A window gone
+    // meanwhile leaves the job to the way out, which cancels it.
     m_printPool->start([printing, queue, text, self] {
         const PrintResult printed = printercheck::HandOff(*printing, queue, text);
         QMetaObject::invokeMethod(qApp, [self, queue, printed] {
             if (!self)
                 return;
-            self->m_note = printed
-                               ? QStringLiteral("rapor yazdırıldı: %1 (iş %2)").arg(queue).arg(printed.job)
-                               : QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, printed.reason);
+            if (printed && printed.job > 0) {
+                self->followReport(queue, printed.job);
+                return;
+            }
+            self->m_reportGoing = false;
+            self->m_note = QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, printed.reason);
             self->m_printReport->setEnabled(!self->m_run);
             self->showStatus();
-            emit self->reportPrinted(bool(printed));
+            emit self->reportPrinted(false);
         });
     });
+}
+
+// In the queue is not yet on paper: the report is followed as a receipt is, and a report that
+// did not print is cancelled, so it does not come out when the printer is back.
+void SummaryWindow::followReport(const QString& queue, int job)
+{
+    auto* follower =
+        new PrintFollower(*m_setup.services.printing, queue, job, m_setup.reportFollowLimit, this);
+    m_reportFollower = follower;
+    connect(follower, &PrintFollower::finished, this,
+            [this, follower, queue, job](bool printed, const QString& reason) {
+                follower->deleteLater();
+                m_reportGoing = false;
+                m_note = printed ? QStringLiteral("rapor yazdırıldı: %1 (iş %2)").arg(queue).arg(job)
+                                 : QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, reason);
+                m_printReport->setEnabled(!m_run);
+                showStatus();
+                emit reportPrinted(printed);
+            });
 }
 
 void SummaryWindow::closeEvent(QCloseEvent* event)
@@ -392,6 +417,16 @@ void SummaryWindow::closeEvent(QCloseEvent* event)
     // Closes at once: a run still going is ended by shutDown(), never waited for here.
     m_scanInput->cancel();
     event->accept();
+}
+
+QString SummaryWindow::leave()
+{
+    shutDown(0);
+    if (m_reportFollower)
+        m_reportFollower->stop(); // its job is cancelled below with the others
+    if (!m_setup.services.printing)
+        return {};
+    return words::JobsLeftBehind(m_setup.services.printing->endJobs());
 }
 
 bool SummaryWindow::shutDown(int waitMs)

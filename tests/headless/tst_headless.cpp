@@ -1006,6 +1006,38 @@ private slots:
         QCOMPARE(m_printer.jobs.last(), QByteArray("\x1bp\x00\x19\xfa", 5));
     }
 
+    // A slow print server holds the receipt's Create-Job until shortly before the request limit,
+    // and its document past the check's end, for a printer that is off. The job the server
+    // numbered is cancelled before the program ends: the document that reaches the server later
+    // prints nothing.
+    void receiptHandedOverAsTheCheckEndsIsCancelled()
+    {
+        DeadPort off;
+        QVERIFY(m_cups->addRawQueue("yavas", off.port()));
+        // --timeout 10: each request may take 8 s.
+        SlowCupsProxy proxy(*m_cups, std::chrono::milliseconds(7000), std::chrono::milliseconds(6000));
+        QVERIFY2(proxy.error().isEmpty(), qPrintable(proxy.error()));
+        Till till;
+        till.set("MUTFAK1", "yavas");
+        QProcessEnvironment env = environment();
+        env.insert("CUPS_SERVER", proxy.socketPath());
+        env.insert("XDG_STATE_HOME", m_scratch->path());
+        const Outcome o =
+            till.run({"--check", "--print", "--json", "--only", "printers", "--timeout", "10"}, env);
+        QCOMPARE(o.exit, 2);
+        QVERIFY2(o.device("printer", "yavas")["reason"].toString().startsWith("yavas YAZICISI"),
+                 o.out.constData());
+        QVERIFY2(o.err.isEmpty(), o.err.constData()); // the cancel got through: nothing to say
+        QCOMPARE(m_cups->jobCount("all", "yavas"), 1);
+        QCOMPARE(m_cups->jobCount("not-completed", "yavas"), 0);
+        // The held document reaches the server after the program: still nothing to print.
+        QVERIFY(proxy.drained(std::chrono::seconds(20)));
+        QCOMPARE(proxy.held(), 2);
+        QTest::qWait(500);
+        QCOMPARE(m_cups->jobCount("not-completed", "yavas"), 0);
+        QVERIFY(m_cups->removeQueue("yavas"));
+    }
+
     // --check --print ends the receipt with the scanner's test code as a CODE128 barcode.
     void printedReceiptEndsWithTheTestBarcode()
     {

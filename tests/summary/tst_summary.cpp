@@ -37,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cups/cups.h>
 #include <thread>
 
 using devices::State;
@@ -112,6 +113,21 @@ void typeKey(QWidget* to, const QString& text, quint64 ms, int key = 0)
     release.setTimestamp(ms + 1);
     QApplication::sendEvent(to, &release);
 }
+
+// libcups of this process, and of every thread it starts, talks to the proxy until the object goes.
+class ThroughProxy
+{
+public:
+    ThroughProxy(const SlowCupsProxy& proxy, const CupsServer& server) : m_server(server)
+    {
+        qputenv("CUPS_SERVER", QFile::encodeName(proxy.socketPath()));
+        cupsSetServer(QFile::encodeName(proxy.socketPath()).constData());
+    }
+    ~ThroughProxy() { m_server.use(); }
+
+private:
+    const CupsServer& m_server;
+};
 
 } // namespace
 
@@ -317,6 +333,73 @@ private slots:
         // Through the receipt's path: the raw queue gets the Turkish letters in code page 857.
         QVERIFY(m_printer->jobs[0].contains("Donan\x8Dm Durumu\r\n"));
         QVERIFY(w->statusText().contains(QStringLiteral("rapor yazdırıldı: mutfak")));
+    }
+
+    // RAPORU YAZDIR on a printer that passed the check but is switched off: the report's job is
+    // followed as a receipt is, its outcome said and the job cancelled; a report still followed
+    // when the window closes is cancelled on the way out.
+    void reportOnAPrinterThatIsOffIsNotClaimed()
+    {
+        DeadPort off;
+        QVERIFY(m_cups->addRawQueue(QStringLiteral("kapali"), off.port()));
+        m_folder->set(QStringLiteral("MUTFAK1"), QStringLiteral("kapali"));
+        CupsPrinting printing(std::chrono::seconds(5)); // this window's way out ends it
+        SummaryWindow::Setup s = setup();
+        s.services.printing = &printing;
+        s.reportFollowLimit = std::chrono::seconds(2);
+        auto w = opened(s);
+        QCOMPARE(w->model().index(0, summary::StateColumn).data().toString(), QStringLiteral("TAMAM"));
+
+        QSignalSpy printed(w.get(), &SummaryWindow::reportPrinted);
+        WrapButton* print = button(*w, QStringLiteral("RAPORU YAZDIR"));
+        print->click();
+        QVERIFY(!print->isEnabled()); // one report at a time
+        QVERIFY(printed.wait(30000));
+        QCOMPARE(printed.first().first().toBool(), false);
+        QVERIFY2(
+            w->statusText().contains(QStringLiteral("rapor yazdırılamadı: kapali: Fiş 2 saniyede basılmadı")),
+            qPrintable(w->statusText()));
+        QVERIFY(print->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")),
+                                  0, 10000);
+
+        // Again, and the window closes while the report is followed.
+        const int jobs = m_cups->jobCount(QStringLiteral("all"), QStringLiteral("kapali"));
+        print->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_cups->jobCount(QStringLiteral("all"), QStringLiteral("kapali")), jobs + 1,
+                                  10000);
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QCOMPARE(w->leave(), QString());
+        QCOMPARE(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")), 0);
+        QVERIFY(m_cups->removeQueue(QStringLiteral("kapali")));
+    }
+
+    // FİŞLE TEST ET on a printer that is off, through a print server that holds the receipt's
+    // document, then Escape: the program's way out cuts the hand-off short and cancels the job
+    // the server numbered. The document that reaches the server afterwards prints nothing.
+    void printTestClosedDuringTheHandOffIsCancelled()
+    {
+        DeadPort off;
+        QVERIFY(m_cups->addRawQueue(QStringLiteral("kapali"), off.port()));
+        m_folder->set(QStringLiteral("MUTFAK1"), QStringLiteral("kapali"));
+        SlowCupsProxy proxy(*m_cups, std::chrono::milliseconds(0), std::chrono::milliseconds(5000));
+        QVERIFY2(proxy.error().isEmpty(), qPrintable(proxy.error()));
+        const ThroughProxy through(proxy, *m_cups);
+        CupsPrinting printing(std::chrono::seconds(13)); // the window's own limit
+        SummaryWindow::Setup s = setup();
+        s.services.printing = &printing;
+        auto w = opened(s);
+        button(*w, QStringLiteral("FİŞLE TEST ET"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.held(), 1, 20000);
+        QCOMPARE(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")), 1);
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->leave(), QString());
+        QCOMPARE(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")), 0);
+        QVERIFY(proxy.drained(std::chrono::seconds(20)));
+        QTest::qWait(500);
+        QCOMPARE(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")), 0);
+        QVERIFY(m_cups->removeQueue(QStringLiteral("kapali")));
     }
 
     // Two checks from the command line and one opening of the window: three lines, each a
