@@ -256,7 +256,7 @@ headless::Report SummaryWindow::report() const
     r.host = QSysInfo::machineHostName();
     r.time = m_lastTime.isValid() ? m_lastTime : QDateTime::currentDateTime();
     r.version = m_setup.version;
-    r.devices = m_model->verdicts();
+    r.devices = m_model->verdicts(); // without the scanner: its reading has a line of its own
     r.expectsDevices = true;
     return r;
 }
@@ -303,12 +303,13 @@ void SummaryWindow::startScan()
 void SummaryWindow::scanned(const devices::Verdict& verdict)
 {
     m_model->setScanner(verdict);
+    m_scanTime = QDateTime::currentDateTime();
     m_scanRow->hide();
     setBusy(m_run != nullptr);
-    // The reading is a test of its own: the history gets its line now.
+    // The reading is a test of its own: the history gets its line now, once, at its own time.
     headless::Report r;
     r.host = QSysInfo::machineHostName();
-    r.time = QDateTime::currentDateTime();
+    r.time = m_scanTime;
     r.version = m_setup.version;
     r.devices << verdict;
     if (const auto failed = history::Append(headless::FormatJson(r).toUtf8(), m_setup.historyPath))
@@ -339,6 +340,13 @@ QString SummaryWindow::reportText() const
     }
     out += headless::AlignedRows(rows);
     out += countsText(countsOf(r.devices)) + QLatin1Char('\n');
+    // The scanner's last reading, with its own time: it may be older than the run.
+    if (const auto scan = m_model->scannerReading()) {
+        const QString reason = ReasonLine(*scan);
+        out += QStringLiteral("%1: %2%3 (okundu: %4)\n")
+                   .arg(words::DeviceName(scan->kind, scan->slot), words::StateWord(scan->state),
+                        reason.isEmpty() ? QString() : QStringLiteral(": ") + reason, shownTime(m_scanTime));
+    }
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "base/programfolder.h"
 #include "devices/samples.h"
 #include "devices/scanner.h"
+#include "devices/words.h"
 #include "headless/checkoptions.h"
 #include "headless/history.h"
 #include "platform/cupsprinting.h"
@@ -615,20 +616,55 @@ private slots:
         QVERIFY2(v.message.contains(reasonHas), qPrintable(v.message));
         QVERIFY(!w->scanInput()->isVisible());
 
-        // The reading is in the history, the report and every later run.
+        // The reading is in the history once, at its own time, and in the report with that time.
         const QList<QByteArray> lines = historyLines(historyPath());
         QCOMPARE(lines.size(), 2);
         const QJsonArray devices = QJsonDocument::fromJson(lines[1]).object()["devices"].toArray();
         QCOMPARE(devices.size(), 1);
         QCOMPARE(devices[0]["kind"].toString(), QStringLiteral("scanner"));
-        QVERIFY(w->reportText().contains(QStringLiteral("Barkod okuyucu")));
+        QVERIFY2(
+            w->reportText().contains(QStringLiteral("Barkod okuyucu: ") + words::StateWord(State(state))),
+            qPrintable(w->reportText()));
+        QVERIFY(w->reportText().contains(QStringLiteral(" (okundu: ")));
+        // A later run shows the last reading in its row, and records only its own devices.
         QSignalSpy again(w.get(), &SummaryWindow::runFinished);
         button(*w, QStringLiteral("TEKRAR TEST ET"))->click();
         QVERIFY(again.wait(60000));
         QCOMPARE(int(w->model().verdict(w->model().rowCount() - 1).state), state);
-        QCOMPARE(
-            QJsonDocument::fromJson(historyLines(historyPath()).last()).object()["devices"].toArray().size(),
-            7);
+        const QJsonArray later =
+            QJsonDocument::fromJson(historyLines(historyPath()).last()).object()["devices"].toArray();
+        QCOMPARE(later.size(), 6);
+        for (const QJsonValue& d : later)
+            QVERIFY(d["kind"].toString() != QStringLiteral("scanner"));
+        QCOMPARE(historyLines(historyPath()).size(), 3);
+    }
+
+    // A till with nothing configured: a reading of the scanner does not make a later run a
+    // till with devices. That run warns "AYARLI AYGIT YOK" and counts only its own devices.
+    void scanDoesNotDecideALaterRun()
+    {
+        for (const char* key : {"MUTFAK1", "MUTFAK2"})
+            m_folder->set(QString::fromLatin1(key), QStringLiteral("YOK"));
+        for (const char* key : {"MUTFAKip1", "MUTFAKip2", "teraziport", "terazihiz"})
+            m_folder->set(QString::fromLatin1(key), QString());
+        auto w = opened(setup());
+        QSignalSpy read(w.get(), &SummaryWindow::scanFinished);
+        button(*w, QStringLiteral("BARKOD OKUT"))->click();
+        quint64 ms = 5000;
+        for (const QChar c : scanner::TestCode())
+            typeKey(w->scanInput(), QString(c), ms += 8);
+        typeKey(w->scanInput(), QStringLiteral("\r"), ms += 8, Qt::Key_Return);
+        QVERIFY(!read.isEmpty() || read.wait(5000));
+        QCOMPARE(w->model().verdict(w->model().rowCount() - 1).state, State::Ok);
+
+        QSignalSpy again(w.get(), &SummaryWindow::runFinished);
+        button(*w, QStringLiteral("TEKRAR TEST ET"))->click();
+        QVERIFY(again.wait(60000));
+        const QJsonObject run = QJsonDocument::fromJson(historyLines(historyPath()).last()).object();
+        QCOMPARE(run["status"].toInt(), 1);
+        QCOMPARE(run["devices"].toArray().size(), 1); // the monitors alone
+        QVERIFY2(w->statusText().contains(QStringLiteral(" — 1 sorunsuz, 0 uyarı, 0 hatalı")),
+                 qPrintable(w->statusText()));
     }
 
     void scannerSendsNothing()
