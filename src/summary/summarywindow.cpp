@@ -146,8 +146,10 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
     layout->addLayout(buttons);
     setCentralWidget(central);
 
+    // The status line is a label whose accessible name is the line itself: a screen reader
+    // reads out the run's conclusion, and hears it change.
     m_status = new QLabel(statusBar());
-    m_status->setAccessibleName(QStringLiteral("Durum"));
+    statusBar()->setAccessibleName(QStringLiteral("Durum"));
     statusBar()->addWidget(m_status, 1);
 
     connect(m_again, &QPushButton::clicked, this, [this] { startCheck(false); });
@@ -291,6 +293,7 @@ void SummaryWindow::showStatus()
     if (!m_note.isEmpty())
         text += QStringLiteral("; ") + m_note;
     m_status->setText(text);
+    m_status->setAccessibleName(text);
 }
 
 void SummaryWindow::startScan()
