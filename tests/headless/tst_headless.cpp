@@ -21,6 +21,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
 #include <sys/stat.h>
 
@@ -1036,6 +1037,48 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(m_cups->jobCount("not-completed", "yavas"), 0);
         QVERIFY(m_cups->removeQueue("yavas"));
+    }
+
+    // A print server that takes the receipt but never answers its cancel: the job may still
+    // print, and the program says so, naming it, instead of claiming the cancel. Stopped by a
+    // signal, it says the same, and only after the cancel was tried.
+    void aCancelTheServerDoesNotTakeIsSaid()
+    {
+        DeadPort off;
+        QVERIFY(m_cups->addRawQueue("inatci", off.port()));
+        SlowCupsProxy proxy(*m_cups, std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                            std::chrono::seconds(60));
+        QVERIFY2(proxy.error().isEmpty(), qPrintable(proxy.error()));
+        Till till;
+        till.set("MUTFAK1", "inatci");
+        QProcessEnvironment env = environment();
+        env.insert("CUPS_SERVER", proxy.socketPath());
+        env.insert("XDG_STATE_HOME", m_scratch->path());
+        const QRegularExpression said("inatci #\\d+ işi iptal edilemedi: Yazdırma sunucusu \\(CUPS\\) yanıt "
+                                      "vermiyor; sonradan basılabilir\n$");
+
+        const Outcome o =
+            till.run({"--check", "--print", "--json", "--only", "printers", "--timeout", "3"}, env);
+        QCOMPARE(o.exit, 2);
+        QVERIFY2(o.err.startsWith("vorkasta: ") && said.match(QString::fromUtf8(o.err)).hasMatch(),
+                 o.err.constData());
+        QCOMPARE(m_cups->jobCount("not-completed", "inatci"), 1);
+
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(till.path() + "/vorkasta", {"--check", "--print", "--only", "printers", "--timeout", "6"});
+        QVERIFY(p.waitForStarted(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cups->jobCount("not-completed", "inatci"), 2, 20000);
+        p.terminate();
+        QVERIFY(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000));
+        QCOMPARE(p.exitCode(), 128 + SIGTERM);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.startsWith("vorkasta: durduruldu; inatci #") && said.match(err).hasMatch(),
+                 qPrintable(err));
+        QVERIFY(!err.contains("gönderilen işler iptal edildi"));
+        QCOMPARE(m_cups->jobCount("not-completed", "inatci"), 2);
+        QVERIFY(m_cups->run("cancel", {"-a", "inatci"}));
+        QVERIFY(m_cups->removeQueue("inatci"));
     }
 
     // --check --print ends the receipt with the scanner's test code as a CODE128 barcode.

@@ -384,9 +384,9 @@ bool writeAll(int fd, const char* data, size_t size)
 } // namespace
 
 SlowCupsProxy::SlowCupsProxy(const CupsServer& server, std::chrono::milliseconds createJob,
-                             std::chrono::milliseconds sendDocument)
+                             std::chrono::milliseconds sendDocument, std::chrono::milliseconds cancelJob)
     : m_dir(QDir::tempPath() + QStringLiteral("/vorkasta-slowcups-XXXXXX")), m_upstream(server.socketPath()),
-      m_createJob(createJob), m_sendDocument(sendDocument)
+      m_createJob(createJob), m_sendDocument(sendDocument), m_cancelJob(cancelJob)
 {
     const QByteArray path = QFile::encodeName(socketPath());
     sockaddr_un a{};
@@ -504,6 +504,8 @@ void SlowCupsProxy::relay(int from, int to, bool inspect)
                     hold = std::max(hold, m_createJob);
                 else if (operation == 0x0006)
                     hold = std::max(hold, m_sendDocument);
+                else if (operation == 0x0008)
+                    hold = std::max(hold, m_cancelJob);
             }
             // Only the last bytes can hold a head cut in two.
             if (scanned > 4096) {

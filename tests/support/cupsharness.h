@@ -93,14 +93,15 @@ private:
 };
 
 // A slow print server: a unix socket in front of a CupsServer's that passes every request on,
-// but holds each Create-Job and each Send-Document request (with the document that follows it)
-// for the given time first, as a busy or far-away server does. A request held when its sender
-// has gone is still passed on, as a network would. Point libcups at socketPath().
+// but holds each Create-Job, Send-Document (with the document that follows it) and Cancel-Job
+// request for the given time first, as a busy or far-away server does. A request held when its
+// sender has gone is still passed on, as a network would. Point libcups at socketPath().
 class SlowCupsProxy
 {
 public:
     SlowCupsProxy(const CupsServer& server, std::chrono::milliseconds createJob,
-                  std::chrono::milliseconds sendDocument);
+                  std::chrono::milliseconds sendDocument,
+                  std::chrono::milliseconds cancelJob = std::chrono::milliseconds(0));
     ~SlowCupsProxy();
     SlowCupsProxy(const SlowCupsProxy&) = delete;
     SlowCupsProxy& operator=(const SlowCupsProxy&) = delete;
@@ -120,7 +121,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_upstream;
-    std::chrono::milliseconds m_createJob, m_sendDocument;
+    std::chrono::milliseconds m_createJob, m_sendDocument, m_cancelJob;
     QString m_error;
     int m_listener = -1;
     int m_wake[2] = {-1, -1};
