@@ -43,7 +43,7 @@ int RunSummary(QApplication& app)
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     }
     // A worker still blocked on a hung server, asking a queue's state, ends with the process.
-    if (!window->shutDown(0))
+    if (!window->shutDown(2500))
         ::_exit(status);
     delete window;
     return status;

@@ -829,7 +829,8 @@ JobsLeft CupsPrinting::endJobs()
     left.handOffs = ledger.handOffs;
     const std::vector<Ledger::Job> jobs = ledger.live;
     lock.unlock();
-    if (cups().error.isEmpty())
+    // Asked only with jobs to cancel: a run that printed nothing never loads libcups for it.
+    if (!jobs.empty() && cups().error.isEmpty())
         for (const auto& [printer, job] : jobs)
             cancelInBackground(m_ledger, [ledger = m_ledger, printer, job, limit = m_limit] {
                 cancelOn(*ledger, printer, job, limit);
