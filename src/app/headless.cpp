@@ -2,6 +2,7 @@
 
 #include "base/programfolder.h"
 #include "devices/samples.h"
+#include "devices/words.h"
 #include "headless/checkoptions.h"
 #include "headless/checkrun.h"
 #include "headless/comportlist.h"
@@ -355,20 +356,22 @@ int RunHeadless(int argc, char* argv[])
                                 options.areas.contains(headless::Area::Display);
         report.devices = run->run(settings);
     }
-    // A receipt given up on is cancelled on a thread of its own: the cancel must reach the
-    // server before the program ends, or the receipt prints later with nobody there.
-    const auto cancelsOut = [] { CupsPrinting::cancelsSent(std::chrono::seconds(2)); };
+    // Every job handed over is completed or cancelled before the program ends, or the receipt
+    // prints later with nobody there; what the server would not cancel is said.
+    const JobsLeft left = printing.endJobs();
     if (stopSignals.signal() != 0) {
-        // Stopped from outside: the jobs are cancelled; no report, and the last Prometheus file
-        // stays as it was rather than reporting a check that did not finish.
-        cancelsOut();
-        write(stderr, QStringLiteral("vorkasta: durduruldu; gönderilen işler iptal edildi\n"));
+        // Stopped from outside: no report, and the last Prometheus file stays as it was rather
+        // than reporting a check that did not finish.
+        write(stderr, QStringLiteral("vorkasta: durduruldu") +
+                          (!left.none()         ? QStringLiteral("; ") + words::JobsLeftBehind(left)
+                           : left.cancelled > 0 ? QStringLiteral("; gönderilen işler iptal edildi")
+                                                : QString()) +
+                          QLatin1Char('\n'));
         run->workersIdle();
         runtimeDir.reset();
         ::_exit(128 + stopSignals.signal());
     }
 
-    cancelsOut();
     // The file first: when it cannot be written, the output's first line says so.
     keepMetrics(options.prometheusFile, report);
     // The history is for people looking back; a check never fails for it.
@@ -379,6 +382,8 @@ int RunHeadless(int argc, char* argv[])
     write(stdout, options.json ? headless::FormatJson(report) : headless::FormatTable(report));
     if (options.json && !report.problem.isEmpty())
         write(stderr, QStringLiteral("vorkasta: ") + report.problem + QLatin1Char('\n'));
+    if (!left.none())
+        write(stderr, QStringLiteral("vorkasta: ") + words::JobsLeftBehind(left) + QLatin1Char('\n'));
     // A print server call cut short by the time limit may block for long: the results are out,
     // so the process ends without waiting for it.
     if (!run->workersIdle()) {

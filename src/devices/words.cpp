@@ -202,4 +202,19 @@ QString DescribeReasons(const QString& message, const QStringList& reasons)
     return parts.join(QStringLiteral("; "));
 }
 
+QString JobsLeftBehind(const JobsLeft& left)
+{
+    if (left.none())
+        return {};
+    QStringList parts;
+    if (left.jobs.size() == 1)
+        parts << left.jobs.first() + QStringLiteral(" işi iptal edilemedi");
+    else if (!left.jobs.isEmpty())
+        parts << left.jobs.join(QStringLiteral(", ")) + QStringLiteral(" işleri iptal edilemedi");
+    if (left.handOffs > 0)
+        parts << QStringLiteral("yazdırma sunucusuna verilmekte olan %1 iş yarıda kaldı").arg(left.handOffs);
+    return parts.join(QStringLiteral(", ")) + QStringLiteral(": ") + left.reason +
+           QStringLiteral("; sonradan basılabilir");
+}
+
 } // namespace words

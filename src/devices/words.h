@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/verdict.h"
+#include "platform/printing.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,5 +58,9 @@ QString StateWord(devices::State state);
 
 // Two lines: the first line, and the cause below it when there is one.
 QString WithCause(const QString& first, const QString& cause);
+
+// What the way out could not cancel, in one line, empty when nothing is left: "mutfak #12 işi
+// iptal edilemedi: Yazdırma sunucusu (CUPS) yanıt vermiyor; sonradan basılabilir".
+QString JobsLeftBehind(const JobsLeft& left);
 
 } // namespace words

@@ -20,7 +20,6 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <thread>
 
 namespace headless {
 
@@ -191,7 +190,7 @@ void CheckRun::startPrinters(const DeviceSettings& settings)
                     if (job == 0)
                         complete(index, v);
                     else if (*m_ended)
-                        printing->cancelJobAndWait(name, job, cancelWait);
+                        printing->cancelJob(name, job);
                     else
                         followJob(index, v, job, note);
                 },
@@ -387,22 +386,13 @@ void CheckRun::giveUp(const QString& why)
         }
         p->probe.reset();
     }
-    // Jobs still followed are cancelled together, each waiting briefly for the server.
-    std::vector<std::pair<QString, int>> jobs;
+    // Jobs still followed are cancelled in the background, the window meanwhile answering;
+    // the program's way out waits for the cancels (Printing::endJobs).
     for (const QPointer<PrintFollower>& f : m_followers)
-        if (f && !f->done()) {
-            jobs.emplace_back(f->printer(), f->job());
-            f->stop(); // reports "not printed in time" through finished()
-        }
+        if (f && !f->done())
+            f->giveUp(); // reports "not printed in time" through finished()
     if (m_drawer)
         m_drawer->giveUp();
-    std::vector<std::thread> cancels;
-    for (const auto& [printer, job] : jobs)
-        cancels.emplace_back([printing = m_services.printing, printer, job] {
-            printing->cancelJobAndWait(printer, job, cancelWait);
-        });
-    for (std::thread& t : cancels)
-        t.join();
     for (qsizetype i = 0; i < m_results.size(); ++i) {
         if (m_done[i])
             continue;

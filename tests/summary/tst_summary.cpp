@@ -4,6 +4,7 @@
 #include "base/programfolder.h"
 #include "devices/samples.h"
 #include "devices/scanner.h"
+#include "devices/words.h"
 #include "headless/checkoptions.h"
 #include "headless/history.h"
 #include "platform/cupsprinting.h"
@@ -38,6 +39,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cups/cups.h>
 #include <sys/file.h>
 #include <thread>
 
@@ -161,6 +163,21 @@ void typeKey(QWidget* to, const QString& text, quint64 ms, int key = 0)
     release.setTimestamp(ms + 1);
     QApplication::sendEvent(to, &release);
 }
+
+// libcups of this process, and of every thread it starts, talks to the proxy until the object goes.
+class ThroughProxy
+{
+public:
+    ThroughProxy(const SlowCupsProxy& proxy, const CupsServer& server) : m_server(server)
+    {
+        qputenv("CUPS_SERVER", QFile::encodeName(proxy.socketPath()));
+        cupsSetServer(QFile::encodeName(proxy.socketPath()).constData());
+    }
+    ~ThroughProxy() { m_server.use(); }
+
+private:
+    const CupsServer& m_server;
+};
 
 } // namespace
 
@@ -366,6 +383,73 @@ private slots:
         // Through the receipt's path: the raw queue gets the Turkish letters in code page 857.
         QVERIFY(m_printer->jobs[0].contains("Donan\x8Dm Durumu\r\n"));
         QVERIFY(w->statusText().contains(QStringLiteral("rapor yazdırıldı: mutfak")));
+    }
+
+    // RAPORU YAZDIR on a printer that passed the check but is switched off: the report's job is
+    // followed as a receipt is, its outcome said and the job cancelled; a report still followed
+    // when the window closes is cancelled on the way out.
+    void reportOnAPrinterThatIsOffIsNotClaimed()
+    {
+        DeadPort off;
+        QVERIFY(m_cups->addRawQueue(QStringLiteral("kapali"), off.port()));
+        m_folder->set(QStringLiteral("MUTFAK1"), QStringLiteral("kapali"));
+        CupsPrinting printing(std::chrono::seconds(5)); // this window's way out ends it
+        SummaryWindow::Setup s = setup();
+        s.services.printing = &printing;
+        s.reportFollowLimit = std::chrono::seconds(2);
+        auto w = opened(s);
+        QCOMPARE(w->model().index(0, summary::StateColumn).data().toString(), QStringLiteral("TAMAM"));
+
+        QSignalSpy printed(w.get(), &SummaryWindow::reportPrinted);
+        WrapButton* print = button(*w, QStringLiteral("RAPORU YAZDIR"));
+        print->click();
+        QVERIFY(!print->isEnabled()); // one report at a time
+        QVERIFY(printed.wait(30000));
+        QCOMPARE(printed.first().first().toBool(), false);
+        QVERIFY2(
+            w->statusText().contains(QStringLiteral("rapor yazdırılamadı: kapali: Fiş 2 saniyede basılmadı")),
+            qPrintable(w->statusText()));
+        QVERIFY(print->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")),
+                                  0, 10000);
+
+        // Again, and the window closes while the report is followed.
+        const int jobs = m_cups->jobCount(QStringLiteral("all"), QStringLiteral("kapali"));
+        print->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_cups->jobCount(QStringLiteral("all"), QStringLiteral("kapali")), jobs + 1,
+                                  10000);
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QCOMPARE(w->leave(), QString());
+        QCOMPARE(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")), 0);
+        QVERIFY(m_cups->removeQueue(QStringLiteral("kapali")));
+    }
+
+    // FİŞLE TEST ET on a printer that is off, through a print server that holds the receipt's
+    // document, then Escape: the program's way out cuts the hand-off short and cancels the job
+    // the server numbered. The document that reaches the server afterwards prints nothing.
+    void printTestClosedDuringTheHandOffIsCancelled()
+    {
+        DeadPort off;
+        QVERIFY(m_cups->addRawQueue(QStringLiteral("kapali"), off.port()));
+        m_folder->set(QStringLiteral("MUTFAK1"), QStringLiteral("kapali"));
+        SlowCupsProxy proxy(*m_cups, std::chrono::milliseconds(0), std::chrono::milliseconds(5000));
+        QVERIFY2(proxy.error().isEmpty(), qPrintable(proxy.error()));
+        const ThroughProxy through(proxy, *m_cups);
+        CupsPrinting printing(std::chrono::seconds(13)); // the window's own limit
+        SummaryWindow::Setup s = setup();
+        s.services.printing = &printing;
+        auto w = opened(s);
+        button(*w, QStringLiteral("FİŞLE TEST ET"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.held(), 1, 20000);
+        QCOMPARE(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")), 1);
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->leave(), QString());
+        QCOMPARE(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")), 0);
+        QVERIFY(proxy.drained(std::chrono::seconds(20)));
+        QTest::qWait(500);
+        QCOMPARE(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")), 0);
+        QVERIFY(m_cups->removeQueue(QStringLiteral("kapali")));
     }
 
     // Two checks from the command line and one opening of the window: three lines, each a
@@ -764,20 +848,55 @@ private slots:
         QVERIFY2(v.message.contains(reasonHas), qPrintable(v.message));
         QVERIFY(!w->scanInput()->isVisible());
 
-        // The reading is in the history, the report and every later run.
+        // The reading is in the history once, at its own time, and in the report with that time.
         const QList<QByteArray> lines = historyLines(historyPath());
         QCOMPARE(lines.size(), 2);
         const QJsonArray devices = QJsonDocument::fromJson(lines[1]).object()["devices"].toArray();
         QCOMPARE(devices.size(), 1);
         QCOMPARE(devices[0]["kind"].toString(), QStringLiteral("scanner"));
-        QVERIFY(w->reportText().contains(QStringLiteral("Barkod okuyucu")));
+        QVERIFY2(
+            w->reportText().contains(QStringLiteral("Barkod okuyucu: ") + words::StateWord(State(state))),
+            qPrintable(w->reportText()));
+        QVERIFY(w->reportText().contains(QStringLiteral(" (okundu: ")));
+        // A later run shows the last reading in its row, and records only its own devices.
         QSignalSpy again(w.get(), &SummaryWindow::runFinished);
         button(*w, QStringLiteral("TEKRAR TEST ET"))->click();
         QVERIFY(again.wait(60000));
         QCOMPARE(int(w->model().verdict(w->model().rowCount() - 1).state), state);
-        QCOMPARE(
-            QJsonDocument::fromJson(historyLines(historyPath()).last()).object()["devices"].toArray().size(),
-            7);
+        const QJsonArray later =
+            QJsonDocument::fromJson(historyLines(historyPath()).last()).object()["devices"].toArray();
+        QCOMPARE(later.size(), 6);
+        for (const QJsonValue& d : later)
+            QVERIFY(d["kind"].toString() != QStringLiteral("scanner"));
+        QCOMPARE(historyLines(historyPath()).size(), 3);
+    }
+
+    // A till with nothing configured: a reading of the scanner does not make a later run a
+    // till with devices. That run warns "AYARLI AYGIT YOK" and counts only its own devices.
+    void scanDoesNotDecideALaterRun()
+    {
+        for (const char* key : {"MUTFAK1", "MUTFAK2"})
+            m_folder->set(QString::fromLatin1(key), QStringLiteral("YOK"));
+        for (const char* key : {"MUTFAKip1", "MUTFAKip2", "teraziport", "terazihiz"})
+            m_folder->set(QString::fromLatin1(key), QString());
+        auto w = opened(setup());
+        QSignalSpy read(w.get(), &SummaryWindow::scanFinished);
+        button(*w, QStringLiteral("BARKOD OKUT"))->click();
+        quint64 ms = 5000;
+        for (const QChar c : scanner::TestCode())
+            typeKey(w->scanInput(), QString(c), ms += 8);
+        typeKey(w->scanInput(), QStringLiteral("\r"), ms += 8, Qt::Key_Return);
+        QVERIFY(!read.isEmpty() || read.wait(5000));
+        QCOMPARE(w->model().verdict(w->model().rowCount() - 1).state, State::Ok);
+
+        QSignalSpy again(w.get(), &SummaryWindow::runFinished);
+        button(*w, QStringLiteral("TEKRAR TEST ET"))->click();
+        QVERIFY(again.wait(60000));
+        const QJsonObject run = QJsonDocument::fromJson(historyLines(historyPath()).last()).object();
+        QCOMPARE(run["status"].toInt(), 1);
+        QCOMPARE(run["devices"].toArray().size(), 1); // the monitors alone
+        QVERIFY2(w->statusText().contains(QStringLiteral(" — 1 sorunsuz, 0 uyarı, 0 hatalı")),
+                 qPrintable(w->statusText()));
     }
 
     void scannerSendsNothing()
