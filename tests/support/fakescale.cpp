@@ -224,17 +224,22 @@ FakeWeight FakeScale::next()
     return w;
 }
 
-void FakeScale::send(const QByteArray& frame)
+void FakeScale::send(const QByteArray& frame, qsizetype requestBytes)
 {
-    LineSettings program;
-    bool checksParity = false;
-    if (!programLine(program, checksParity))
-        return;
     QByteArray bytes = frame;
     if (m_staleTail) {
         const QByteArray old = Frame(m_protocol, FakeWeight{FakeWeight::Kind::Stable, "8.888"});
         bytes.prepend(old.mid(old.size() / 2));
     }
+    // A pty carries bytes at once; a serial line takes each one's bits' time, the request's and
+    // the answer's: the frame arrives whole when its last byte would.
+    const int bitsPerByte = 1 + m_line.dataBits + (m_line.parity != 'N') + (m_line.stopTenths >= 20 ? 2 : 1);
+    std::this_thread::sleep_for(
+        std::chrono::microseconds((requestBytes + bytes.size()) * bitsPerByte * 1000000LL / m_line.speed));
+    LineSettings program;
+    bool checksParity = false;
+    if (!programLine(program, checksParity))
+        return;
     bytes = ThroughLine(bytes, m_line, program, checksParity);
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -295,7 +300,7 @@ void FakeScale::run()
         heard += ThroughLine(bytes, program, m_line, true);
         while (heard.contains(request)) {
             heard.remove(0, heard.indexOf(request) + request.size());
-            send(Frame(m_protocol, next()));
+            send(Frame(m_protocol, next()), request.size());
             ++m_answers;
         }
         heard = heard.right(16);

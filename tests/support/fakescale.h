@@ -58,9 +58,9 @@ struct FakeWeight
 // framing only: it reads the line settings the program set on its end of the pair (TCGETS2 on that
 // pty; data bits and parity from WatchedPorts where the program's line is one of those), hears the
 // program's bytes as its own UART would and sends what the program's UART would make of its
-// frames, so a program at another setting gets garbage and its requests go unheard. A
-// scale that is asked answers its own protocol's request alone; a continuous one sends a frame
-// every `intervalMs`.
+// frames, so a program at another setting gets garbage and its requests go unheard. Its bytes take
+// the time they take on a line at its speed. A scale that is asked answers its own protocol's
+// request alone; a continuous one sends a frame every `intervalMs`.
 class FakeScale
 {
 public:
@@ -100,7 +100,7 @@ public:
 private:
     void run();
     bool programLine(LineSettings& line, bool& checksParity) const;
-    void send(const QByteArray& frame);
+    void send(const QByteArray& frame, qsizetype requestBytes = 0);
     FakeWeight next();
 
     Protocol m_protocol;
