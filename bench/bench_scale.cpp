@@ -78,7 +78,10 @@ int main(int argc, char* argv[])
         const FakeWeight weight{FakeWeight::Kind::Stable, "1.234"};
         FakeScale scale(*pairs[0], FakeScale::Protocol::Nci, devices::LineOf(9600, devices::Framing::EightN1),
                         {weight});
-        const scalesettings::Stored stored{"1", "9600", "nci", ""};
+        ayarmodul::DeviceSettings stored;
+        stored.scalePort = "1";
+        stored.scaleSpeed = "9600";
+        stored.scaleProtocol = "nci";
         const auto console = [&] {
             devices::Verdict v;
             const double ms = bench::millisecondsOf([&] { v = devices::CheckScale(ports, stored); });

@@ -176,12 +176,12 @@ Verdict ScaleVerdict(const ScaleSite& site, const ScaleReading& reading, const S
     return v;
 }
 
-Verdict CheckScale(SerialPorts& ports, const scalesettings::Stored& stored, const ScaleTiming& timing,
+Verdict CheckScale(SerialPorts& ports, const ayarmodul::DeviceSettings& settings, const ScaleTiming& timing,
                    const std::atomic<bool>* stop)
 {
     QElapsedTimer clock;
     clock.start();
-    Verdict v = Verdict::Of(QStringLiteral("scale"), std::nullopt, stored.port.trimmed());
+    Verdict v = Verdict::Of(QStringLiteral("scale"), std::nullopt, settings.scalePort.trimmed());
     const auto done = [&](Verdict out) {
         out.ms = clock.elapsed();
         return out;
@@ -190,32 +190,32 @@ Verdict CheckScale(SerialPorts& ports, const scalesettings::Stored& stored, cons
         v.message = words::ScaleSettingsWrong(why);
         return done(v);
     };
-    if (stored.port.trimmed().isEmpty()) {
+    if (settings.scalePort.trimmed().isEmpty()) {
         v.state = State::NotChecked;
         v.message = words::ScaleNotSet();
         return done(v);
     }
-    const std::optional<int> com = StoredPortNumber(stored.port);
+    const std::optional<int> com = StoredPortNumber(settings.scalePort);
     if (!com || *com < 1)
-        return wrong(QStringLiteral("tartiport '%1' bir port numarası değil").arg(stored.port));
+        return wrong(QStringLiteral("tartiport '%1' bir port numarası değil").arg(settings.scalePort));
     ScaleSite site;
     site.com = *com;
     v.target = site.port();
-    const std::optional<ProtocolChoice> choice = ParseProtocolWord(stored.protocol);
+    const std::optional<ProtocolChoice> choice = ParseProtocolWord(settings.scaleProtocol);
     if (!choice)
         return wrong(QStringLiteral("tartiprotokol '%1' bilinmiyor; şunlardan biri olmalı: %2")
-                         .arg(stored.protocol, ProtocolWords().join(QStringLiteral(", "))));
+                         .arg(settings.scaleProtocol, ProtocolWords().join(QStringLiteral(", "))));
     site.protocol = choice->protocol;
     site.framing = choice->framing;
     site.speed = site.protocol->speed;
-    if (!stored.speed.trimmed().isEmpty()) {
+    if (!settings.scaleSpeed.trimmed().isEmpty()) {
         bool ok = false;
-        site.speed = stored.speed.trimmed().toInt(&ok);
+        site.speed = settings.scaleSpeed.trimmed().toInt(&ok);
         if (!ok || site.speed < 50 || site.speed > 4000000)
-            return wrong(QStringLiteral("tartihiz '%1' bir hat hızı değil").arg(stored.speed));
+            return wrong(QStringLiteral("tartihiz '%1' bir hat hızı değil").arg(settings.scaleSpeed));
     }
     site.device = ComPortDevice(site.com);
-    const std::optional<int> display = StoredPortNumber(stored.displayPort);
+    const std::optional<int> display = StoredPortNumber(settings.port);
     if (display == site.com || (display && !site.device.isEmpty() && ComPortDevice(*display) == site.device))
         return wrong(
             QStringLiteral("tartiport (%1) müşteri ekranının portu (teraziport %2): terazi ile müşteri "

@@ -3,7 +3,7 @@
 #include "devices/scaleprotocol.h"
 #include "devices/verdict.h"
 #include "platform/serialport.h"
-#include "settings/scalesettings.h"
+#include "settings/devicesettings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -69,10 +69,10 @@ struct ScaleSite
 // faults, silence, unreadable bytes and a failing line are HATA.
 Verdict ScaleVerdict(const ScaleSite& site, const ScaleReading& reading, const ScaleTiming& timing);
 
-// The scale's test from its stored settings: checks them (a scale on the customer display's port
-// is a settings error), opens the port, reads a weight and closes it. An empty tartiport is a till
-// without a scale: not checked.
-Verdict CheckScale(SerialPorts& ports, const scalesettings::Stored& stored, const ScaleTiming& timing = {},
-                   const std::atomic<bool>* stop = nullptr);
+// The scale's test from the settings (tartiport, tartihiz, tartiprotokol): checks them (a scale on
+// the customer display's port is a settings error), opens the port, reads a weight and closes it.
+// An empty tartiport is a till without a scale: not checked.
+Verdict CheckScale(SerialPorts& ports, const ayarmodul::DeviceSettings& settings,
+                   const ScaleTiming& timing = {}, const std::atomic<bool>* stop = nullptr);
 
 } // namespace devices

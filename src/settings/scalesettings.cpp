@@ -6,13 +6,6 @@
 
 namespace scalesettings {
 
-Stored Read(const QString& file)
-{
-    const auto read = [&](const QString& key) { return ayarmodul::ReadIni(keys::Section, key, file); };
-    return Stored{read(keys::ScalePort), read(keys::ScaleSpeed), read(keys::ScaleProtocol),
-                  read(keys::DisplayPort)};
-}
-
 Result Save(int port, int speed, const QString& protocolWord, const QString& file)
 {
     if (port < 1 || speed < 1 || protocolWord.trimmed().isEmpty())

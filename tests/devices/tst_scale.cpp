@@ -73,7 +73,10 @@ class tst_scale : public QObject
         m_folder->set(keys::ScaleSpeed, speed);
         m_folder->set(keys::ScaleProtocol, word);
     }
-    Verdict check() { return CheckScale(m_ports, scalesettings::Read(m_folder->file()), timing); }
+    Verdict check()
+    {
+        return CheckScale(m_ports, ayarmodul::DeviceSettings::ReadFrom(m_folder->file()), timing);
+    }
 
 private slots:
     void init()
@@ -512,7 +515,12 @@ private slots:
         // A scale that would answer: none of these may get as far as asking it.
         FakeScale scale(*m_pair, FakeScale::Protocol::Toledo, LineOf(9600, Framing::SevenE1),
                         script("S:1.000"));
-        const Verdict v = CheckScale(m_ports, {port, speed, word, display}, timing);
+        ayarmodul::DeviceSettings settings;
+        settings.scalePort = port;
+        settings.scaleSpeed = speed;
+        settings.scaleProtocol = word;
+        settings.port = display;
+        const Verdict v = CheckScale(m_ports, settings, timing);
         QCOMPARE(int(v.state), state);
         QCOMPARE(v.message, message);
         QVERIFY(!v.weight);
@@ -539,7 +547,7 @@ private slots:
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             stop = true;
         });
-        const Verdict v = CheckScale(m_ports, scalesettings::Read(m_folder->file()),
+        const Verdict v = CheckScale(m_ports, ayarmodul::DeviceSettings::ReadFrom(m_folder->file()),
                                      ScaleTiming{30000, 30000, 30000, 40}, &stop);
         stopper.join();
         QCOMPARE(int(v.state), int(State::NotChecked));
@@ -556,11 +564,11 @@ private slots:
         m_folder->set(keys::Printer(1), "Kasa");
         const Result saved = scalesettings::Save(2, 4800, "yazdir", m_folder->file());
         QVERIFY2(saved, qPrintable(saved.reason));
-        const scalesettings::Stored s = scalesettings::Read(m_folder->file());
-        QCOMPARE(s.port, QStringLiteral("2"));
-        QCOMPARE(s.speed, QStringLiteral("4800"));
-        QCOMPARE(s.protocol, QStringLiteral("yazdir"));
-        QCOMPARE(s.displayPort, QStringLiteral("1"));
+        const ayarmodul::DeviceSettings s = ayarmodul::DeviceSettings::ReadFrom(m_folder->file());
+        QCOMPARE(s.scalePort, QStringLiteral("2"));
+        QCOMPARE(s.scaleSpeed, QStringLiteral("4800"));
+        QCOMPARE(s.scaleProtocol, QStringLiteral("yazdir"));
+        QCOMPARE(s.port, QStringLiteral("1"));
         QCOMPARE(m_folder->get(keys::DisplaySpeed), QStringLiteral("9600"));
         QCOMPARE(m_folder->get(keys::Printer(1)), QStringLiteral("Kasa"));
 

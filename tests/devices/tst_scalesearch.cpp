@@ -139,8 +139,8 @@ private slots:
         QCOMPARE(m_folder->get(keys::ScaleSpeed), QString::number(speed));
         QCOMPARE(m_folder->get(keys::ScaleProtocol), word);
         QCOMPARE(m_folder->get(keys::DisplayPort), QStringLiteral("1"));
-        const Verdict v =
-            CheckScale(m_ports, scalesettings::Read(m_folder->file()), ScaleTiming{300, 300, 700, 40});
+        const Verdict v = CheckScale(m_ports, ayarmodul::DeviceSettings::ReadFrom(m_folder->file()),
+                                     ScaleTiming{300, 300, 700, 40});
         QCOMPARE(v.message, QStringLiteral("TERAZİ OKUNDU: 1,500 kg"));
     }
 
