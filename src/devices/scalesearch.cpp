@@ -1,6 +1,7 @@
 #include "devices/scalesearch.h"
 
 #include "platform/comports.h"
+#include "settings/storedport.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -84,6 +85,13 @@ QList<Step> plan(const QList<Port>& ports, const ScaleSearchOptions& options)
 }
 
 } // namespace
+
+ScaleSearchOptions SearchOptionsFor(const ayarmodul::DeviceSettings& settings)
+{
+    ScaleSearchOptions options;
+    options.displayPort = StoredPortNumber(settings.port);
+    return options;
+}
 
 ScaleSearchResult SearchScales(SerialPorts& ports, const ScaleSearchOptions& options,
                                const std::atomic<bool>& stop,

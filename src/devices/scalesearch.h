@@ -3,6 +3,7 @@
 #include "devices/scaleprotocol.h"
 #include "devices/scaleread.h"
 #include "platform/serialport.h"
+#include "settings/devicesettings.h"
 
 #include <QList>
 #include <QString>
@@ -21,6 +22,9 @@ struct ScaleSearchOptions
     int listenMs = 300;                         // how long a setting is listened to for a continuous scale
     int answerMs = 300;                         // how long a request waits for its answer
 };
+
+// The search of every port but the customer display's, as the settings name it.
+ScaleSearchOptions SearchOptionsFor(const ayarmodul::DeviceSettings& settings);
 
 struct FoundScale
 {

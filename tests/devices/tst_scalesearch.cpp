@@ -90,8 +90,8 @@ private slots:
         PortHolder other(m_pairs[2]->programDevice());
         QCOMPARE(other.said(), QByteArray("held"));
 
-        ScaleSearchOptions options;
-        options.displayPort = 1;
+        ScaleSearchOptions options = SearchOptionsFor(ayarmodul::DeviceSettings::ReadFrom(m_folder->file()));
+        QCOMPARE(options.displayPort, 1);
         options.listenMs = 150;
         options.answerMs = 150;
         std::atomic<bool> stop{false};
