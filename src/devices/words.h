@@ -50,8 +50,27 @@ QString ServiceNotSent(const QString& name);    // "Kasa YAZICISINA SERVİS Fİ�
 QString ServiceNotPrinted(const QString& name); // "Kasa YAZICISI SERVİS FİŞİNİ BASAMADI"
 QString ServiceNeedsRawQueue();                 // "Servis fişi ham bir ESC/POS kuyruğu ister"
 
-// "Yazıcı 1", "Ağ 3", "Müşteri ekranı", "Ekranlar", "Barkod okuyucu", "Çekmece 2", "Servis fişi 1": a device
-// as every front-end names it.
+// The scale's first lines and causes. Weights come in Turkish notation ("1,234 kg"), lines as
+// "9600 7E1", ports as "COM3".
+QString ScaleRead(const QString& weight); // "TERAZİ OKUNDU: 1,234 kg"
+QString ScaleUnsettled(int waitedMs, const QString& lastWeight);
+QString ScaleUnderZero(const QString& weight); // the weight may be unknown (empty)
+QString ScaleOverCapacity();
+QString ScaleFault(unsigned faults, int errorCode); // what devices::ScaleFault bits say
+QString ScaleSilent(const QString& port, const QString& line, int waitedMs);
+// Bytes came that are no frame of the protocol; `otherProtocol` names another protocol whose
+// frames they are, when there is one.
+QString ScaleUnreadable(qsizetype bytes, const QString& protocol, const QString& line,
+                        const QString& otherProtocol);
+QString ScaleSettingsWrong(const QString& why);
+QString ScaleNotSet();
+QString ScalePortMissing(const QString& port);
+QString ScalePortNotOpened(const QString& reason);
+QString ScaleLineFailed(const QString& reason);
+QString ScaleStopped();
+
+// "Yazıcı 1", "Ağ 3", "Müşteri ekranı", "Ekranlar", "Barkod okuyucu", "Çekmece 2", "Servis fişi 1",
+// "Terazi": a device as every front-end names it.
 QString DeviceName(const QString& kind, std::optional<int> slot);
 // "TAMAM", "UYARI", "HATA", "DENETLENMEDİ".
 QString StateWord(devices::State state);

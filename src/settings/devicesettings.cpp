@@ -81,6 +81,9 @@ DeviceSettings DeviceSettings::FromBytes(const QByteArray& content)
     }
     s.port = value(keys::DisplayPort);
     s.speed = value(keys::DisplaySpeed);
+    s.scalePort = value(keys::ScalePort);
+    s.scaleSpeed = value(keys::ScaleSpeed);
+    s.scaleProtocol = value(keys::ScaleProtocol);
     return s;
 }
 

@@ -13,8 +13,11 @@ struct DeviceSettings
 {
     QString printer[10];
     QString address[10];
-    QString port;
-    QString speed;
+    QString port;          // the customer display's (teraziport)
+    QString speed;         // terazihiz
+    QString scalePort;     // tartiport
+    QString scaleSpeed;    // tartihiz
+    QString scaleProtocol; // tartiprotokol
     // Why the file could not be read, as the check and the window both say it ("ayar dosyası
     // okunamıyor: …"); empty when it was. The values are then all empty.
     QString problem;

@@ -155,7 +155,8 @@ private slots:
                 text += QByteArray("MUTFAK%1=%2yazici\r\nMUTFAKip%1=%2adres\r\n")
                             .replace("%1", QByteArray::number(n))
                             .replace("%2", QByteArray(1, tag));
-            return text + "teraziport=" + tag + "\r\nterazihiz=" + tag + "\r\n";
+            return text + "teraziport=" + tag + "\r\nterazihiz=" + tag + "\r\ntartiport=" + tag +
+                   "\r\ntartihiz=" + tag + "\r\ntartiprotokol=" + tag + "\r\n";
         };
         const QByteArray versions[2] = {version('A'), version('B')};
         writeAll(file(), versions[0]);
@@ -175,7 +176,7 @@ private slots:
         int mixed = 0, seen[2] = {0, 0};
         for (int i = 0; i < 2000; ++i) {
             const ayarmodul::DeviceSettings s = ayarmodul::DeviceSettings::ReadFrom(file());
-            QStringList values{s.port, s.speed};
+            QStringList values{s.port, s.speed, s.scalePort, s.scaleSpeed, s.scaleProtocol};
             for (int n = 0; n < 10; ++n)
                 values << s.printer[n] << s.address[n];
             const QChar tag = s.port.isEmpty() ? QChar() : s.port[0];
