@@ -27,7 +27,38 @@ bool typedSomething(const QString& text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c != u'\x7f'; });
 }
 
+// The keys that typed something: how many, and the times of the first and the last.
+struct Typed
+{
+    int count = 0;
+    qint64 first = 0, last = 0;
+};
+
+Typed typedKeys(const QList<KeyText>& keys)
+{
+    Typed t;
+    for (const KeyText& k : keys) {
+        if (!typedSomething(k.text))
+            continue;
+        if (t.count++ == 0)
+            t.first = k.ms;
+        t.last = k.ms;
+    }
+    return t;
+}
+
+// Average gap between keys over the whole reading: one late key from a scanner is not a person.
+bool scannerPace(const Typed& t)
+{
+    return t.count >= 2 && std::max<qint64>(t.last - t.first, 0) <= ScannerGapMs * (t.count - 1);
+}
+
 } // namespace
+
+bool AtScannerPace(const QList<KeyText>& keys)
+{
+    return scannerPace(typedKeys(keys));
+}
 
 const QList<Keymap>& UsualScannerKeymaps()
 {
@@ -47,16 +78,12 @@ Verdict ScanVerdict(const QList<KeyText>& keys, Suffix suffix, const std::option
                     const QList<Keymap>& scanners)
 {
     QString text;
-    qint64 first = 0, last = 0;
-    int count = 0;
-    for (const KeyText& k : keys) {
-        if (!typedSomething(k.text))
-            continue;
-        text += k.text;
-        if (count++ == 0)
-            first = k.ms;
-        last = k.ms;
-    }
+    for (const KeyText& k : keys)
+        if (typedSomething(k.text))
+            text += k.text;
+    const Typed typed = typedKeys(keys);
+    const int count = typed.count;
+    const qint64 first = typed.first, last = typed.last;
     Verdict v;
     v.kind = QStringLiteral("scanner");
     v.target = TestCode();
@@ -71,9 +98,8 @@ Verdict ScanVerdict(const QList<KeyText>& keys, Suffix suffix, const std::option
         return v;
     }
 
-    // Average gap between keys over the whole reading: one late key from a scanner is not a person.
     const qint64 span = std::max<qint64>(last - first, 0);
-    const bool byHand = count >= 2 && span > ScannerGapMs * (count - 1);
+    const bool byHand = count >= 2 && !scannerPace(typed);
     QString detail = QStringLiteral("%1 karakter").arg(count);
     if (count >= 2)
         detail += QStringLiteral(", saniyede %1 karakter")

@@ -41,6 +41,10 @@ using Verdict = devices::Verdict;
 // A person types slower than this on average between keys; a scanner far faster.
 inline constexpr qint64 ScannerGapMs = 50;
 
+// The keys so far came as a scanner sends them: at least two that typed something, at most
+// ScannerGapMs apart on average. A pause may then end the reading; a person's pause may not.
+bool AtScannerPace(const QList<KeyText>& keys);
+
 // The layouts scanners are usually set to, in the order a diagnosis names them (a factory US
 // scanner first): US, Turkish Q, Turkish F, German, French, UK, Italian, Spanish.
 const QList<Keymap>& UsualScannerKeymaps();

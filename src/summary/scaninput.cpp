@@ -10,11 +10,22 @@ ScanInput::ScanInput(QWidget* parent) : QLineEdit(parent)
     m_wait.setSingleShot(true);
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(QuietMs);
+    m_tail.setSingleShot(true);
+    m_tail.setInterval(QuietMs);
     connect(&m_wait, &QTimer::timeout, this, [this] {
+        if (!m_keys.isEmpty()) {
+            finish(scanner::Suffix::None); // typed by hand and never ended: what came is the reading
+            return;
+        }
         m_reading = false;
         emit nothingRead(m_waitMs);
     });
-    connect(&m_quiet, &QTimer::timeout, this, [this] { finish(scanner::Suffix::None); });
+    connect(&m_quiet, &QTimer::timeout, this, [this] {
+        // Only a scanner's pause ends a reading; a person's next key may be seconds away.
+        if (scanner::AtScannerPace(m_keys))
+            finish(scanner::Suffix::None);
+    });
+    connect(&m_tail, &QTimer::timeout, this, &ScanInput::settled);
 }
 
 void ScanInput::begin(int waitMs)
@@ -25,6 +36,7 @@ void ScanInput::begin(int waitMs)
     m_waitMs = waitMs;
     m_clock.start();
     m_quiet.stop();
+    m_tail.stop();
     m_wait.start(waitMs);
     setFocus(Qt::OtherFocusReason);
 }
@@ -34,6 +46,7 @@ void ScanInput::cancel()
     m_reading = false;
     m_wait.stop();
     m_quiet.stop();
+    m_tail.stop();
 }
 
 qint64 ScanInput::timeOf(const QKeyEvent& key) const
@@ -44,12 +57,16 @@ qint64 ScanInput::timeOf(const QKeyEvent& key) const
 
 bool ScanInput::event(QEvent* e)
 {
-    if (!m_reading || e->type() != QEvent::KeyPress)
+    if (e->type() != QEvent::KeyPress || (!m_reading && !m_tail.isActive()))
         return QLineEdit::event(e);
     const auto* key = static_cast<QKeyEvent*>(e);
     // Escape still closes the window; everything else, Tab included, is the scanner's.
     if (key->key() == Qt::Key_Escape)
         return QLineEdit::event(e);
+    if (!m_reading) {
+        m_tail.start(); // one more key of the reading that just ended
+        return true;
+    }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         finish(scanner::Suffix::Enter);
         return true;
@@ -58,7 +75,6 @@ bool ScanInput::event(QEvent* e)
         finish(scanner::Suffix::Tab);
         return true;
     }
-    m_wait.stop();
     m_keys << scanner::KeyText{key->text(), timeOf(*key)};
     setText(text() + key->text());
     m_quiet.start();
@@ -72,6 +88,7 @@ void ScanInput::finish(scanner::Suffix suffix)
         return; // a suffix alone reads nothing: still waiting for the code
     m_wait.stop();
     m_reading = false;
+    m_tail.start();
     emit read(m_keys, suffix);
 }
 

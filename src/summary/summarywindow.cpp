@@ -179,8 +179,12 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
                     m_setup.keymap ? m_setup.keymap() : scanner::CurrentKeymap();
                 scanned(scanner::ScanVerdict(keys, suffix, computer));
             });
-    connect(m_scanInput, &ScanInput::nothingRead, this,
-            [this](qint64 waited) { scanned(scanner::NothingRead(waited)); });
+    connect(m_scanInput, &ScanInput::nothingRead, this, [this](qint64 waited) {
+        scanned(scanner::NothingRead(waited));
+        endScan();
+    });
+    // Keys straight after a reading are its own: the field keeps the focus until they are in.
+    connect(m_scanInput, &ScanInput::settled, this, &SummaryWindow::endScan);
 
     // Fits a 1024x768 till screen with the window frame and a panel.
     resize(1000, 680);
@@ -324,16 +328,33 @@ void SummaryWindow::showStatus()
 
 void SummaryWindow::startScan()
 {
+    // No button takes Return while the scanner is read: a CR that comes late, or the Return a
+    // person adds, must not press BARKOD OKUT again.
+    setAutoDefault(false);
     m_scanRow->show();
     m_scan->setEnabled(false);
     m_scanInput->begin(m_setup.scanWaitMs);
+}
+
+void SummaryWindow::endScan()
+{
+    if (m_scanInput->reading())
+        return; // a new reading began meanwhile
+    m_scanRow->hide();
+    setAutoDefault(true);
+    m_scan->setFocus(Qt::OtherFocusReason);
+}
+
+void SummaryWindow::setAutoDefault(bool on)
+{
+    for (WrapButton* b : {m_again, m_printTest, m_scan, m_copy, m_printReport, m_close})
+        b->setAutoDefault(on);
 }
 
 void SummaryWindow::scanned(const devices::Verdict& verdict)
 {
     m_model->setScanner(verdict);
     m_scanTime = QDateTime::currentDateTime();
-    m_scanRow->hide();
     setBusy(m_run != nullptr);
     // The reading is a test of its own: the history gets its line now, once, at its own time.
     headless::Report r;
@@ -346,7 +367,6 @@ void SummaryWindow::scanned(const devices::Verdict& verdict)
     refreshHistory();
     m_note = QStringLiteral("barkod okuyucu: ") + words::StateWord(verdict.state);
     showStatus();
-    m_scan->setFocus(Qt::OtherFocusReason);
     emit scanFinished();
 }
 

@@ -85,6 +85,8 @@ private:
     void deviceDone(int order, const devices::Verdict& verdict);
     void checkEnded();
     void startScan();
+    void endScan();
+    void setAutoDefault(bool on);
     void scanned(const devices::Verdict& verdict);
     void copyReport();
     void printReport();

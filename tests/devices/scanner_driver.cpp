@@ -1,14 +1,14 @@
-// A window with one input that takes a scanner's reading the way the scan button's input does:
-// key events with their times, ended by Enter, Tab or a pause. Prints one line of JSON when the
-// input has the keyboard focus ({"ready": true}) and one per reading with its verdict against
-// this computer's layout (read from the X server). Ends when its standard input ends.
+// A window with the input of the scan button: key events with their times, ended by Enter, Tab,
+// a scanner's pause or the waiting time. Prints one line of JSON when the input has the keyboard
+// focus and waits for a reading ({"ready": true}: once at the start and again each time the keys
+// of the last reading have all come), and one per reading with its verdict against this
+// computer's layout (read from the X server). Ends when its standard input ends.
 #include "devices/scanner.h"
+#include "summary/scaninput.h"
 
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
@@ -40,68 +40,33 @@ QString stateName(State s)
     return QStringLiteral("notChecked");
 }
 
-class ScanInput final : public QLineEdit
-{
-public:
-    ScanInput()
-    {
-        m_pause.setSingleShot(true);
-        m_pause.setInterval(500);
-        QObject::connect(&m_pause, &QTimer::timeout, this, [this] { finish(Suffix::None); });
-    }
-
-protected:
-    // Tab would move the focus before keyPressEvent sees it: take the keys here.
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::KeyPress) {
-            const auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                finish(Suffix::Enter);
-                return true;
-            }
-            if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
-                finish(Suffix::Tab);
-                return true;
-            }
-            m_keys << KeyText{k->text(), qint64(k->timestamp())};
-            m_pause.start();
-        }
-        return QLineEdit::event(e);
-    }
-
-private:
-    void finish(Suffix suffix)
-    {
-        m_pause.stop();
-        QString why;
-        const std::optional<Keymap> computer = CurrentKeymap(&why);
-        const Verdict v = ScanVerdict(m_keys, suffix, computer);
-        print({{"state", stateName(v.state)},
-               {"reason", v.message},
-               {"detail", v.detail},
-               {"ms", v.ms.value_or(0)},
-               {"input", text()},
-               {"layout", computer ? computer->displayName() : why},
-               {"source", computer ? computer->source() : QString()}});
-        m_keys.clear();
-        clear();
-    }
-
-    QList<KeyText> m_keys;
-    QTimer m_pause;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    ScanInput input;
+    summary::ScanInput input;
     input.resize(400, 40);
     input.show();
     input.activateWindow();
-    input.setFocus();
+
+    QObject::connect(&input, &summary::ScanInput::read, [&](const QList<KeyText>& keys, Suffix suffix) {
+        QString why;
+        const std::optional<Keymap> computer = CurrentKeymap(&why);
+        const Verdict v = ScanVerdict(keys, suffix, computer);
+        print({{"state", stateName(v.state)},
+               {"reason", v.message},
+               {"detail", v.detail},
+               {"ms", v.ms.value_or(0)},
+               {"input", input.text()},
+               {"layout", computer ? computer->displayName() : why},
+               {"source", computer ? computer->source() : QString()}});
+    });
+    QObject::connect(&input, &summary::ScanInput::settled, [&] {
+        input.begin();
+        print({{"ready", true}});
+    });
+    QObject::connect(&input, &summary::ScanInput::nothingRead, [&] { input.begin(); });
 
     QTimer focus;
     QObject::connect(&focus, &QTimer::timeout, [&] {
@@ -110,6 +75,7 @@ int main(int argc, char** argv)
             print({{"ready", true}});
         }
     });
+    input.begin();
     focus.start(20);
 
     QSocketNotifier in(STDIN_FILENO, QSocketNotifier::Read);

@@ -40,8 +40,9 @@ class tst_scannerinput : public QObject
     }
 
     // One key with its modifiers held, on the server's keyboard by position, as a scanner
-    // presses it; back only once the server has handled it, so the pause after it is real.
-    bool press(const KeyStroke& stroke)
+    // presses it. With `wait`, back only once the server has handled it, so the pause after it
+    // is real; without, it goes out with the keys after it as one burst.
+    bool press(const KeyStroke& stroke, bool wait = true)
     {
         QList<quint32> held;
         for (const QString& m : stroke.modifiers) {
@@ -61,8 +62,15 @@ class tst_scannerinput : public QObject
         fake(XCB_KEY_RELEASE, keycode);
         for (auto k = held.rbegin(); k != held.rend(); ++k)
             fake(XCB_KEY_RELEASE, *k);
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        if (wait)
+            sync();
         return true;
+    }
+
+    // Back once the server has handled every request sent so far.
+    void sync()
+    {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
 
 private slots:
@@ -104,10 +112,12 @@ private slots:
         m_x.reset();
     }
 
+    // A scanner's keys go out as one burst (gap 0), a slow one's or a person's one by one.
     void scan_data()
     {
         QTest::addColumn<QString>("scannerLayout");
         QTest::addColumn<int>("gapMs");
+        QTest::addColumn<int>("keys");             // of the test code, from its start
         QTest::addColumn<QByteArray>("suffixKey"); // empty: none
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("reason");
@@ -115,28 +125,34 @@ private slots:
         QTest::addColumn<QString>("detailHas");
 
         const QString code = TestCode();
+        const int all = int(code.size());
         const QString wrong =
             QStringLiteral("Okuyucu Türkçe Q klavye düzeninde gönderiyor, bu bilgisayarın klavye "
                            "düzeni ABD: okuyucuyu ABD düzenine ayarlayın");
-        QTest::newRow("US scanner, fast, Enter") << "us" << 3 << QByteArray("RTRN") << "ok"
+        QTest::newRow("US scanner, fast, Enter") << "us" << 0 << all << QByteArray("RTRN") << "ok"
                                                  << "" << code << "10 karakter, saniyede";
-        QTest::newRow("US scanner, fast, Tab") << "us" << 3 << QByteArray("TAB") << "ok"
+        QTest::newRow("US scanner, fast, Tab") << "us" << 0 << all << QByteArray("TAB") << "ok"
                                                << "" << code << "son ek: Tab";
-        QTest::newRow("US scanner, fast, no suffix") << "us" << 3 << QByteArray() << "ok"
+        QTest::newRow("US scanner, fast, no suffix") << "us" << 0 << all << QByteArray() << "ok"
                                                      << "" << code << "son ek yok";
-        QTest::newRow("US scanner, slow") << "us" << 80 << QByteArray("RTRN") << "warning"
+        QTest::newRow("US scanner, fast, CR CR") << "us" << 0 << all << QByteArray("RTRN RTRN") << "ok"
+                                                 << "" << code << "son ek: Enter";
+        QTest::newRow("US scanner, slow") << "us" << 80 << all << QByteArray("RTRN") << "warning"
                                           << "elle yazıldı" << code << "okunan: VK-0123.i/";
+        QTest::newRow("typed by hand, 1.3 s a key") << "us" << 1300 << 4 << QByteArray("RTRN") << "warning"
+                                                    << "elle yazıldı" << code.left(4) << "okunan: VK-0;";
         QTest::newRow("Turkish Q scanner, fast")
-            << "tr" << 3 << QByteArray("RTRN") << "failed" << wrong << "VK=0123/'&"
+            << "tr" << 0 << all << QByteArray("RTRN") << "failed" << wrong << "VK=0123/'&"
             << "okunan: VK=0123/'&";
         QTest::newRow("Turkish Q scanner, slow")
-            << "tr" << 80 << QByteArray("KPEN") << "failed" << wrong << "VK=0123/'&"
+            << "tr" << 80 << all << QByteArray("KPEN") << "failed" << wrong << "VK=0123/'&"
             << "son ek: Enter";
     }
     void scan()
     {
         QFETCH(QString, scannerLayout);
         QFETCH(int, gapMs);
+        QFETCH(int, keys);
         QFETCH(QByteArray, suffixKey);
         QFETCH(QString, state);
         QFETCH(QString, reason);
@@ -145,14 +161,16 @@ private slots:
 
         const std::optional<Keymap> scanner = Keymap::fromNames(scannerLayout);
         QVERIFY(scanner);
-        const std::optional<QList<KeyStroke>> strokes = scanner->strokesFor(TestCode());
+        const std::optional<QList<KeyStroke>> strokes = scanner->strokesFor(TestCode().left(keys));
         QVERIFY(strokes);
         for (const KeyStroke& s : *strokes) {
-            QVERIFY2(press(s), s.key.constData());
+            QVERIFY2(press(s, gapMs > 0), s.key.constData());
             QThread::msleep(gapMs);
         }
-        if (!suffixKey.isEmpty())
-            QVERIFY(press({suffixKey, {}}));
+        sync();
+        for (const QByteArray& key : suffixKey.split(' '))
+            if (!key.isEmpty())
+                QVERIFY(press({key, {}}));
 
         const QJsonObject verdict = answer();
         const QByteArray shown = QJsonDocument(verdict).toJson(QJsonDocument::Compact);
@@ -163,7 +181,11 @@ private slots:
         QCOMPARE(verdict.value("layout").toString(), QStringLiteral("ABD"));
         QCOMPARE(verdict.value("source").toString(), QStringLiteral("X sunucusu"));
         // The times are the server's: the reading lasted at least the pauses between its keys.
-        QVERIFY2(verdict.value("ms").toInt() >= 9 * gapMs, shown.constData());
+        QVERIFY2(verdict.value("ms").toInt() >= (keys - 1) * gapMs, shown.constData());
+        // Every key of the reading was its own: the next thing the window says is that it waits
+        // for the next one, not another reading.
+        const QJsonObject next = answer();
+        QVERIFY2(next.value("ready").toBool(), QJsonDocument(next).toJson().constData());
     }
 };
 

@@ -846,7 +846,7 @@ private slots:
         QCOMPARE(v.kind, QStringLiteral("scanner"));
         QCOMPARE(int(v.state), state);
         QVERIFY2(v.message.contains(reasonHas), qPrintable(v.message));
-        QVERIFY(!w->scanInput()->isVisible());
+        QTRY_VERIFY(!w->scanInput()->isVisible());
 
         // The reading is in the history once, at its own time, and in the report with that time.
         const QList<QByteArray> lines = historyLines(historyPath());
@@ -910,6 +910,89 @@ private slots:
         const devices::Verdict v = w->model().verdict(w->model().rowCount() - 1);
         QCOMPARE(v.state, State::Failed);
         QCOMPARE(v.headline(), scanner::NothingRead(300).headline());
+    }
+
+    // A person types the code by hand, a key every 1.3 s, as the keyboard sends it to whatever
+    // has the focus: one reading, "elle yazıldı", ended by their Return or by the waiting time.
+    void slowHandTypingIsOneReading_data()
+    {
+        QTest::addColumn<bool>("enter");
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("ended by Return") << true << 30000;
+        QTest::newRow("ended by the waiting time") << false << 5000;
+    }
+    void slowHandTypingIsOneReading()
+    {
+        QFETCH(bool, enter);
+        QFETCH(int, waitMs);
+        SummaryWindow::Setup s = setup();
+        s.scanWaitMs = waitMs;
+        auto w = opened(s);
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QSignalSpy read(w.get(), &SummaryWindow::scanFinished);
+        button(*w, QStringLiteral("BARKOD OKUT"))->click();
+        const QString typed = QStringLiteral("VK-");
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            if (i > 0)
+                QTest::qWait(1300);
+            QTest::keyClick(QApplication::focusWidget(), typed[i].toLatin1());
+        }
+        if (enter) {
+            QTest::qWait(1300);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QVERIFY(!read.isEmpty() || read.wait(waitMs + 5000));
+        QTRY_VERIFY(!w->scanInput()->isVisible());
+        QCOMPARE(read.size(), 1);
+        QVERIFY(!w->scanInput()->reading());
+        const devices::Verdict v = w->model().verdict(w->model().rowCount() - 1);
+        QCOMPARE(v.state, State::Warning);
+        QCOMPARE(v.message, QStringLiteral("elle yazıldı"));
+        QVERIFY2(v.detail.startsWith(QStringLiteral("okunan: VK-;")), qPrintable(v.detail));
+        QVERIFY2(v.detail.contains(enter ? QStringLiteral("son ek: Enter") : QStringLiteral("son ek yok")),
+                 qPrintable(v.detail));
+    }
+
+    // Keys straight after a reading are its own: a scanner that sends CR CR, or a Return after a
+    // reading a pause ended, never presses BARKOD OKUT again. The focus is back on it after.
+    void keysAfterAReadingBelongToIt_data()
+    {
+        QTest::addColumn<QList<int>>("suffix"); // keys sent at once after the code
+        QTest::addColumn<QList<int>>("after");  // keys sent once the reading has ended
+        QTest::newRow("scanner sends CR CR") << QList<int>{Qt::Key_Return, Qt::Key_Return} << QList<int>{};
+        QTest::newRow("Return after a pause ended it") << QList<int>{} << QList<int>{Qt::Key_Return};
+        QTest::newRow("CR then a stray key and Enter")
+            << QList<int>{Qt::Key_Return} << QList<int>{Qt::Key_A, Qt::Key_Enter};
+    }
+    void keysAfterAReadingBelongToIt()
+    {
+        QFETCH(QList<int>, suffix);
+        QFETCH(QList<int>, after);
+        auto w = opened(setup());
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QSignalSpy read(w.get(), &SummaryWindow::scanFinished);
+        WrapButton* scan = button(*w, QStringLiteral("BARKOD OKUT"));
+        scan->setFocus();
+        QTest::keyClick(scan, Qt::Key_Return);
+        QVERIFY(w->scanInput()->reading());
+        for (const QChar c : scanner::TestCode())
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        for (int key : suffix)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QVERIFY(!read.isEmpty() || read.wait(5000));
+        for (int key : after)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(scan));
+        QVERIFY(!w->scanInput()->isVisible());
+        QVERIFY(!w->scanInput()->reading());
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(w->model().verdict(w->model().rowCount() - 1).state, State::Ok);
+        QCOMPARE(historyLines(historyPath()).size(), 2); // the opening's run and the one reading
+        // Enter presses the button with the focus again once the reading is over.
+        QTest::keyClick(scan, Qt::Key_Return);
+        QVERIFY(w->scanInput()->reading());
     }
 
     // Tab reaches every button and the buttons speak their captions; every caption fits.
