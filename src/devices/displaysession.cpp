@@ -1,6 +1,6 @@
 #include "devices/displaysession.h"
 
-#include "platform/mscomm.h"
+#include "devices/words.h"
 #include "settings/ayarmodul.h"
 #include "settings/keys.h"
 
@@ -104,21 +104,11 @@ QString AmountCommand(const QString& amount)
     return QChar(27) + QStringLiteral("QA") + amount + QChar(13);
 }
 
-QString SerialPermissionFix()
-{
-    QString user = LoginName();
-    if (user.isEmpty())
-        user = QStringLiteral("KULLANICI");
-    return QStringLiteral("Bu kullanıcının seri porta erişim izni yok: %1 kullanıcısını dialout grubuna "
-                          "ekleyin (sudo adduser %1 dialout) ve oturumu yeniden açın.")
-        .arg(user);
-}
-
 QString DisplayFailureMessage(const SerialResult& failure)
 {
     QString text = QStringLiteral(" COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ");
     if (failure.permissionDenied)
-        text += QLatin1Char('\n') + SerialPermissionFix();
+        text += QLatin1Char('\n') + words::SerialPermissionFix();
     return text;
 }
 

@@ -35,9 +35,6 @@ QString AmountCommand(const QString& amount);
 
 // What a failed display test tells the user. A port this user may not open adds a line that
 // says so and how to grant the access, with the user's login name.
-// The line that tells a user without access to the serial port how to get it.
-QString SerialPermissionFix();
-
 QString DisplayFailureMessage(const SerialResult& failure);
 
 // One display test: reads the port number and speed from the settings file, opens the port,

@@ -230,9 +230,9 @@ Verdict CheckScale(SerialPorts& ports, const ayarmodul::DeviceSettings& settings
     const std::unique_ptr<SerialLine> line = ports.MakeLine();
     const SerialResult opened = line->open(site.device, site.settings(), site.port());
     if (!opened) {
-        v.message = words::ScalePortNotOpened(opened.permissionDenied
-                                                  ? opened.reason + QLatin1Char('\n') + SerialPermissionFix()
-                                                  : opened.reason);
+        v.message = words::ScalePortNotOpened(opened.permissionDenied ? opened.reason + QLatin1Char('\n') +
+                                                                            words::SerialPermissionFix()
+                                                                      : opened.reason);
         v.detail = site.description();
         return done(v);
     }

@@ -1,6 +1,7 @@
 #include "devices/words.h"
 
 #include "devices/scaleprotocol.h"
+#include "platform/mscomm.h"
 #include "platform/serverwords.h"
 
 #include <QHash>
@@ -194,6 +195,36 @@ QString ScaleLineFailed(const QString& reason)
 QString ScaleStopped()
 {
     return QStringLiteral("TERAZİ DENETİMİ DURDURULDU");
+}
+
+QString SerialPermissionFix()
+{
+    QString user = LoginName();
+    if (user.isEmpty())
+        user = QStringLiteral("KULLANICI");
+    return QStringLiteral("Bu kullanıcının seri porta erişim izni yok: %1 kullanıcısını dialout grubuna "
+                          "ekleyin (sudo adduser %1 dialout) ve oturumu yeniden açın.")
+        .arg(user);
+}
+
+QString PortFree()
+{
+    return QStringLiteral("boş");
+}
+
+QString PortBusy(const QString& why)
+{
+    return QStringLiteral("KULLANIMDA: ") + why;
+}
+
+QString PortUnusable(const QString& why)
+{
+    return QStringLiteral("KULLANILAMAZ: ") + why;
+}
+
+QString PortDenied(const QString& why)
+{
+    return QStringLiteral("İZİN YOK: ") + why;
 }
 
 QString DeviceName(const QString& kind, std::optional<int> slot)

@@ -69,6 +69,17 @@ QString ScalePortNotOpened(const QString& reason);
 QString ScaleLineFailed(const QString& reason);
 QString ScaleStopped();
 
+// The line that tells a user without access to the serial ports how to get it, with the user's
+// login name: "Bu kullanıcının seri porta erişim izni yok: kasa kullanıcısını dialout grubuna …".
+QString SerialPermissionFix();
+
+// A COM port in --ports: free, held by another program, not there as a serial port, or one this
+// user may not open ("İZİN YOK"), each with why where there is a why.
+QString PortFree();
+QString PortBusy(const QString& why);
+QString PortUnusable(const QString& why);
+QString PortDenied(const QString& why);
+
 // "Yazıcı 1", "Ağ 3", "Müşteri ekranı", "Ekranlar", "Barkod okuyucu", "Çekmece 2", "Servis fişi 1",
 // "Terazi": a device as every front-end names it.
 QString DeviceName(const QString& kind, std::optional<int> slot);

@@ -4,6 +4,7 @@
 
 #include "base/plaintext.h"
 #include "base/programfolder.h"
+#include "devices/words.h"
 #include "platform/comports.h"
 #include "platform/mscomm.h"
 
@@ -60,7 +61,8 @@ QList<ComPortEntry> ListComPorts(const QString& byIdFolder)
         if (r)
             r = port.PortOpen(true);
         port.PortOpen(false);
-        e.busy = !r;
+        e.denied = r.permissionDenied;
+        e.busy = !r && !e.denied;
         e.reason = r.reason;
         ports << e;
     }
@@ -84,10 +86,15 @@ QString FormatPortTable(const QList<ComPortEntry>& ports)
                             e.byId.isEmpty() ? QStringLiteral("-") : e.byId,
                             e.maker.isEmpty() ? QStringLiteral("-") : e.maker,
                             e.product.isEmpty() ? QStringLiteral("-") : e.product,
-                            !e.busy      ? QStringLiteral("boş")
-                            : e.unusable ? QStringLiteral("KULLANILAMAZ: ") + e.reason
-                                         : QStringLiteral("KULLANIMDA: ") + e.reason};
-    return AlignedRows(rows);
+                            e.denied     ? words::PortDenied(e.reason)
+                            : !e.busy    ? words::PortFree()
+                            : e.unusable ? words::PortUnusable(e.reason)
+                                         : words::PortBusy(e.reason)};
+    QString out = AlignedRows(rows);
+    // What would let this user open them, once below the table.
+    if (std::any_of(ports.begin(), ports.end(), [](const ComPortEntry& e) { return e.denied; }))
+        out += words::SerialPermissionFix() + QLatin1Char('\n');
+    return out;
 }
 
 QString FormatPortJson(const QList<ComPortEntry>& ports, const QString& host, const QString& time,
@@ -101,6 +108,7 @@ QString FormatPortJson(const QList<ComPortEntry>& ports, const QString& host, co
                                 {QStringLiteral("maker"), e.maker},
                                 {QStringLiteral("product"), e.product},
                                 {QStringLiteral("busy"), e.busy},
+                                {QStringLiteral("denied"), e.denied},
                                 {QStringLiteral("reason"), e.reason}});
     const QJsonObject doc{{QStringLiteral("host"), host},
                           {QStringLiteral("time"), time},

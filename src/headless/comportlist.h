@@ -13,8 +13,9 @@ struct ComPortEntry
     QString byId;          // its name under /dev/serial/by-id, when it has one
     QString maker;         // USB manufacturer, when known
     QString product;       // USB product, when known
-    bool busy = false;     // another program holds it (or it may not be opened)
+    bool busy = false;     // it could not be opened: another program holds it, or see below
     bool unusable = false; // no serial port there at all: the device is gone, or a plain file
+    bool denied = false;   // this user may not open it (the dialout group): nobody need hold it
     QString reason;        // why it could not be opened
 };
 

@@ -76,8 +76,9 @@ class tst_serialpermission : public QObject
     std::unique_ptr<PtyPair> m_pair;
     gid_t m_dialout = 0;
 
-    // The display test and the scan as the test's user, with the dialout group or without.
-    QJsonObject runAsUser(bool inDialout)
+    // A program as the test's user, with the dialout group or without; what it wrote, once it
+    // ended with status 0.
+    QByteArray runAsUser(bool inDialout, const QString& program, const QStringList& args)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -87,17 +88,43 @@ class tst_serialpermission : public QObject
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QStringLiteral("setpriv"),
-                {"--reuid", QString::number(m_user->uid()), "--regid", QString::number(m_user->gid()),
-                 inDialout ? QStringLiteral("--groups=%1").arg(m_dialout) : QStringLiteral("--clear-groups"),
-                 "--", QStringLiteral(PERMISSION_DRIVER), m_folder->path()});
+                QStringList{"--reuid", QString::number(m_user->uid()), "--regid",
+                            QString::number(m_user->gid()),
+                            inDialout ? QStringLiteral("--groups=%1").arg(m_dialout)
+                                      : QStringLiteral("--clear-groups"),
+                            "--", program} +
+                    args);
         if (!p.waitForFinished(60000)) {
             p.kill();
             p.waitForFinished(5000);
-            return {{"error", "the driver did not end"}};
+            qWarning("%s did not end", qPrintable(program));
+            return {};
         }
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            return {{"error", QStringLiteral("the driver ended with %1").arg(p.exitCode())}};
-        return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            qWarning("%s ended with %d", qPrintable(program), p.exitCode());
+            return {};
+        }
+        return p.readAllStandardOutput();
+    }
+
+    // The display test and the scan as the test's user.
+    QJsonObject runAsUser(bool inDialout)
+    {
+        const QByteArray out = runAsUser(inDialout, QStringLiteral(PERMISSION_DRIVER), {m_folder->path()});
+        if (out.isEmpty())
+            return {{"error", "the driver failed"}};
+        return QJsonDocument::fromJson(out).object();
+    }
+
+    // The program in the settings folder, where it finds ports/, runnable by the test's user.
+    QString programInFolder()
+    {
+        const QString exe = m_folder->path() + QStringLiteral("/vorkasta");
+        if (!QFile::copy(QStringLiteral(VORKASTA_EXE), exe) ||
+            !QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ReadOther | QFile::ExeOther))
+            return {};
+        return exe;
     }
 
 private slots:
@@ -163,6 +190,57 @@ private slots:
         QCOMPARE(r["messages"].toArray(), QJsonArray{scanDone});
         QCOMPARE(r["scan"].toArray(), QJsonArray{"1"});
         QCOMPARE(m_pair->read(40), QByteArray("ULKER KEK 3,65 TL.  TOPLAM : 12,95 TL.  "));
+    }
+
+    // --ports tells a port this user may not open from one another program holds, and names the
+    // fix below the table.
+    void portsListTellsPermissionApart_data()
+    {
+        QTest::addColumn<bool>("inDialout");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("denied");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("outside dialout") << false << false << false << true << "İZİN YOK: ";
+        QTest::newRow("in dialout") << true << false << false << false << "boş";
+        QTest::newRow("in dialout, held by another program")
+            << true << true << true << false << "KULLANIMDA: ";
+    }
+    void portsListTellsPermissionApart()
+    {
+        QFETCH(bool, inDialout);
+        QFETCH(bool, held);
+        QFETCH(bool, busy);
+        QFETCH(bool, denied);
+        QFETCH(QString, state);
+        std::unique_ptr<PortHolder> holder;
+        if (held) {
+            holder = std::make_unique<PortHolder>(m_pair->programDevice());
+            QCOMPARE(holder->said(), QByteArray("held"));
+        }
+        const QString exe = programInFolder();
+        QVERIFY(!exe.isEmpty());
+        const QJsonArray ports =
+            QJsonDocument::fromJson(runAsUser(inDialout, exe, {"--ports", "--json"}))["ports"].toArray();
+        QCOMPARE(ports.size(), 1);
+        QCOMPARE(ports[0]["com"].toInt(), 1);
+        QCOMPARE(ports[0]["busy"].toBool(), busy);
+        QCOMPARE(ports[0]["denied"].toBool(), denied);
+
+        // The port's line ends in its state (and why); the fix comes once, below the table.
+        const QStringList lines = QString::fromUtf8(runAsUser(inDialout, exe, {"--ports"})).split('\n');
+        QVERIFY2(lines.size() > 2 && lines[1].startsWith("COM1  "), qPrintable(lines.join('\n')));
+        const QString why =
+            held ? "açılamadı: başka bir program kullanıyor" : "açılamadı: bu kullanıcının erişim izni yok";
+        QVERIFY2(lines[1].contains("  " + state) &&
+                     (state == "boş" ? lines[1].endsWith(state) : lines[1].endsWith(why)),
+                 qPrintable(lines[1]));
+        const QString fix =
+            QStringLiteral(
+                "Bu kullanıcının seri porta erişim izni yok: %1 kullanıcısını dialout grubuna ekleyin "
+                "(sudo adduser %1 dialout) ve oturumu yeniden açın.")
+                .arg(m_user->name());
+        QCOMPARE(lines.mid(2), (denied ? QStringList{fix, ""} : QStringList{""}));
     }
 
     // A missing port or one another program holds is no matter of permission.
