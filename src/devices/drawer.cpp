@@ -132,10 +132,12 @@ void DrawerTest::watch()
         if (m_watching.elapsed() >= m_setup.watchLimit.count()) {
             Verdict v = m_verdict;
             v.state = State::Warning;
-            v.message =
-                QStringLiteral("ÇEKMECENİN AÇILDIĞI GÖRÜLMEDİ\nçekmece sensörü %1 sn içinde değişmedi; "
-                               "sensörü olmayan bir çekmece hep aynı okunur")
-                    .arg(m_setup.watchLimit.count() / 1000);
+            // A sensor that read open before the kick works: the drawer had nowhere to go.
+            v.message = *m_before
+                            ? words::DrawerWasOpen()
+                            : QStringLiteral("ÇEKMECENİN AÇILDIĞI GÖRÜLMEDİ\nçekmece sensörü %1 sn içinde "
+                                             "değişmedi; sensörü olmayan bir çekmece hep aynı okunur")
+                                  .arg(m_setup.watchLimit.count() / 1000);
             finish(v);
             return;
         }

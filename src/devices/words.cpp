@@ -197,6 +197,13 @@ QString ScaleStopped()
     return QStringLiteral("TERAZİ DENETİMİ DURDURULDU");
 }
 
+QString DrawerWasOpen()
+{
+    return QStringLiteral("ÇEKMECE ZATEN AÇIKTI\nçekmece sensörü komuttan önce de açık okundu ve öyle kaldı: "
+                          "çekmeceyi kapatıp yeniden deneyin; kapalıyken de açık okunuyorsa sensör ters "
+                          "bağlı ya da yok");
+}
+
 QString SerialPermissionFix()
 {
     QString user = LoginName();

@@ -69,6 +69,9 @@ QString ScalePortNotOpened(const QString& reason);
 QString ScaleLineFailed(const QString& reason);
 QString ScaleStopped();
 
+// The cash drawer's sensor (pin 3 high) read open already before the kick, and stayed so.
+QString DrawerWasOpen();
+
 // The line that tells a user without access to the serial ports how to get it, with the user's
 // login name: "Bu kullanıcının seri porta erişim izni yok: kasa kullanıcısını dialout grubuna …".
 QString SerialPermissionFix();
