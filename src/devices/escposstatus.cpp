@@ -1,5 +1,7 @@
 #include "devices/escposstatus.h"
 
+#include "devices/words.h"
+
 #include <QHostAddress>
 #include <algorithm>
 
@@ -58,8 +60,7 @@ StatusProbe::StatusProbe(const QString& address, quint16 port, int limitMs, QObj
     : QObject(parent), m_count(std::clamp(count, 1, 4))
 {
     m_limit.setSingleShot(true);
-    connect(&m_limit, &QTimer::timeout, this,
-            [this] { finish(QStringLiteral("yazıcı 1 sn içinde yanıt vermedi")); });
+    connect(&m_limit, &QTimer::timeout, this, [this, limitMs] { finish(words::StatusNotAnswered(limitMs)); });
     connect(&m_socket, &QTcpSocket::connected, this, &StatusProbe::ask);
     connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
         m_bytes += m_socket.readAll();

@@ -97,6 +97,11 @@ QString seconds(int ms)
 
 } // namespace
 
+QString StatusNotAnswered(int limitMs)
+{
+    return QStringLiteral("yazıcı %1 içinde yanıt vermedi").arg(seconds(limitMs));
+}
+
 QString ScaleRead(const QString& weight)
 {
     return QStringLiteral("TERAZİ OKUNDU: ") + weight;

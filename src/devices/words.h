@@ -50,6 +50,10 @@ QString ServiceNotSent(const QString& name);    // "Kasa YAZICISINA SERVİS Fİ�
 QString ServiceNotPrinted(const QString& name); // "Kasa YAZICISI SERVİS FİŞİNİ BASAMADI"
 QString ServiceNeedsRawQueue();                 // "Servis fişi ham bir ESC/POS kuyruğu ister"
 
+// A receipt printer that did not answer its status request within the limit:
+// "yazıcı 1 sn içinde yanıt vermedi", "yazıcı 0,5 sn içinde yanıt vermedi".
+QString StatusNotAnswered(int limitMs);
+
 // The scale's first lines and causes. Weights come in Turkish notation ("1,234 kg"), lines as
 // "9600 7E1", ports as "COM3".
 QString ScaleRead(const QString& weight); // "TERAZİ OKUNDU: 1,234 kg"

@@ -1,11 +1,13 @@
 // The device rules every front-end shares, where they need no peer: what a queue's state allows,
-// the print server's words in Turkish, the receipt printer's status bytes and its status probe.
+// the print server's words in Turkish, the receipt printer's status bytes and its status probe
+// (against a listener on the loopback that never answers).
 #include "devices/escposstatus.h"
 #include "devices/printercheck.h"
 #include "devices/words.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 class tst_devicerules : public QObject
@@ -211,6 +213,27 @@ private slots:
                             (s.paperNearEnd ? "N" : ".") + (s.error ? "E" : ".") + (s.drawerPin3 ? "D" : ".");
         QCOMPARE(got, seen);
         QCOMPARE(s.unknownWhy.isEmpty(), s.answered);
+    }
+
+    // A printer that takes the connection and says nothing: the reason names the probe's own limit.
+    void probeSaysItsLimit_data()
+    {
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("0.3 s") << 300 << "yazıcı 0,3 sn içinde yanıt vermedi";
+        QTest::newRow("1.5 s") << 1500 << "yazıcı 1,5 sn içinde yanıt vermedi";
+    }
+    void probeSaysItsLimit()
+    {
+        QFETCH(int, limitMs);
+        QFETCH(QString, why);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        devices::StatusProbe probe(QStringLiteral("127.0.0.1"), silent.serverPort(), limitMs, nullptr, 1);
+        QSignalSpy finished(&probe, &devices::StatusProbe::finished);
+        QVERIFY(finished.wait(limitMs + 5000));
+        QVERIFY(!probe.status().answered);
+        QCOMPARE(probe.status().unknownWhy, why);
     }
 
     // An address the system refuses inside connect() itself, before any packet: a link-local
