@@ -297,6 +297,12 @@ bool unreadableName(const QString& section, const QString& key)
     return section.contains(u']') || key.contains(u'=') || blankTrimmed(key).startsWith(u'[');
 }
 
+// A value wholly inside one pair of double quotes, as a Windows till may write it (MUTFAK1="Kasa").
+bool quotedWhole(QByteArrayView v)
+{
+    return v.size() >= 2 && v.front() == '"' && v.back() == '"';
+}
+
 QString lookupIn(const QByteArray& content, const Text& codec, const QString& section, const QString& key,
                  bool* found)
 {
@@ -310,7 +316,26 @@ QString lookupIn(const QByteArray& content, const Text& codec, const QString& se
     // instead of refusing, again and again, a character nobody can see or delete.
     if (const qsizetype nul = value.indexOf('\0'); nul >= 0)
         value.truncate(nul);
-    return codec.decode(trimmed(value)).left(keys::MaxValueLength);
+    value = trimmed(value);
+    if (quotedWhole(value))
+        value = value.sliced(1, value.size() - 2);
+    return codec.decode(value).left(keys::MaxValueLength);
+}
+
+// The value's bytes as they go into the file: one more pair of quotes around a value that is
+// wholly quoted itself, inside the blanks that reading drops, so that it reads back as it was.
+QByteArray quotedForWriting(QByteArray v)
+{
+    qsizetype b = 0, e = v.size();
+    while (b < e && isBlank(v[b]))
+        ++b;
+    while (e > b && isBlank(v[e - 1]))
+        --e;
+    if (quotedWhole(QByteArrayView(v).sliced(b, e - b))) {
+        v.insert(e, '"');
+        v.insert(b, '"');
+    }
+    return v;
 }
 
 inifile::Edit assignIn(const QByteArray& content, const Text& codec, const QString& section,
@@ -318,13 +343,14 @@ inifile::Edit assignIn(const QByteArray& content, const Text& codec, const QStri
 {
     const auto sectionBytes = codec.encode(blankTrimmed(section)); // written as it is read
     const auto keyBytes = codec.encode(blankTrimmed(key));
-    const auto valueBytes = codec.encode(value);
+    auto valueBytes = codec.encode(value);
     if (!sectionBytes || !keyBytes || !valueBytes) {
         return Result::failed(QStringLiteral("Bu metin Windows-1254 kod sayfasında yazılamaz: ") +
                               (!valueBytes ? value
                                : !keyBytes ? key
                                            : section));
     }
+    *valueBytes = quotedForWriting(*valueBytes);
     const Found f = find(content, codec, makeName(section, codec), makeName(key, codec));
     const QByteArray eol = lineEnd(content);
     QByteArray out;

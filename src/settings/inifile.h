@@ -11,8 +11,9 @@
 // touch stay byte for byte.
 namespace inifile {
 
-// The value of the first entry `key` in the first section `section`, up to a NUL byte and without
-// the blanks around it, or an empty text. `found` tells a missing entry from an empty one.
+// The value of the first entry `key` in the first section `section`, up to a NUL byte, without
+// the blanks around it and, as Windows reads such files, without one pair of double quotes that
+// holds all of it; or an empty text. `found` tells a missing entry from an empty one.
 QString lookup(const QByteArray& content, const QString& section, const QString& key, bool* found = nullptr);
 
 struct Edit : Result
@@ -23,6 +24,7 @@ struct Edit : Result
 
 // The file's bytes with `key` set to `value` in `section`: an existing entry is replaced in
 // place, else the entry is added at the end of the section, the section at the end of the file.
+// A value that is itself wholly inside double quotes gets one more pair, so it reads back whole.
 Edit assign(const QByteArray& content, const QString& section, const QString& key, const QString& value);
 
 } // namespace inifile

@@ -132,6 +132,21 @@ private slots:
         QTest::newRow("254 after the blanks are gone")
             << QByteArray("[ayar]\nMUTFAK1=   " + QByteArray(254, 'y') + "   \n") << k
             << QString(254, QLatin1Char('y'));
+        // As Windows reads such files: one pair of double quotes around the whole value goes.
+        QTest::newRow("value in double quotes")
+            << QByteArray("[ayar]\r\nMUTFAK1=\"Kasa\"\r\n") << k << "Kasa";
+        QTest::newRow("quotes inside the blanks")
+            << QByteArray("[ayar]\nMUTFAK1 =  \" Kasa 1 \" \n") << k << " Kasa 1 ";
+        QTest::newRow("only one pair goes")
+            << QByteArray("[ayar]\nMUTFAK1=\"\"Kasa\"\"\n") << k << "\"Kasa\"";
+        QTest::newRow("empty quotes") << QByteArray("[ayar]\nMUTFAK1=\"\"\n") << k << "";
+        QTest::newRow("a lone quote stays") << QByteArray("[ayar]\nMUTFAK1=\"\n") << k << "\"";
+        QTest::newRow("quote on one side stays") << QByteArray("[ayar]\nMUTFAK1=\"Kasa\n") << k << "\"Kasa";
+        QTest::newRow("single quotes stay") << QByteArray("[ayar]\nMUTFAK1='Kasa'\n") << k << "'Kasa'";
+        QTest::newRow("UTF-16 value in quotes")
+            << utf16(QStringLiteral("[ayar]\nMUTFAK1=\"Şef\"\n")) << k << QStringLiteral("Şef");
+        QTest::newRow("quoted 300 characters")
+            << QByteArray("[ayar]\nMUTFAK1=\"" + QByteArray(300, 'q') + "\"\n") << k << QString(254, u'q');
     }
     void reading()
     {
@@ -273,6 +288,15 @@ private slots:
         QTest::newRow("UTF-16 with an odd last byte") << utf16("[ayar]\r\nMUTFAK1=A") + "Z"
                                                       << "MUTFAK1"
                                                       << "B" << utf16("[ayar]\r\nMUTFAK1=B") + "Z";
+        // A value that is itself wholly quoted gets one more pair, so it reads back with its own.
+        QTest::newRow("quoted value keeps its quotes")
+            << QByteArray() << "MUTFAK1"
+            << "\"Kasa\"" << QByteArray("[ayar]\r\nMUTFAK1=\"\"Kasa\"\"\r\n");
+        QTest::newRow("quoted value inside blanks")
+            << QByteArray() << "MUTFAK1"
+            << " \"K\" " << QByteArray("[ayar]\r\nMUTFAK1= \"\"K\"\" \r\n");
+        QTest::newRow("quote on one side as it is") << QByteArray() << "MUTFAK1"
+                                                    << "\"Kasa" << QByteArray("[ayar]\r\nMUTFAK1=\"Kasa\r\n");
     }
     void writing()
     {
