@@ -8,6 +8,8 @@
 #include "platform/gui/toolkit.h"
 #include "platform/platform.h"
 #include "platform/printing.h"
+#include "settings/ayarmodul.h"
+#include "settings/keys.h"
 #include "widgets/wrapbutton.h"
 
 #include <QLabel>
@@ -57,7 +59,15 @@ void anamenu::yazici_Click(int index)
             toolkit.pump();
         }
     } else {
-        failure = words::WithCause(words::PrinterNotFound(name), printers.ok ? QString() : printers.reason);
+        // A file saved as UTF-8 without its mark reads as Windows-1254: the name then looks wrong.
+        QString asUtf8;
+        if (printers.ok && ayarmodul::ReadIni(keys::Section, keys::Printer(index + 1),
+                                              ayarmodul::SettingsPath(), &asUtf8) != name)
+            asUtf8.clear(); // saved anew meanwhile: this name is no longer the file's
+        failure =
+            words::WithCause(words::PrinterNotFound(name), !printers.ok       ? printers.reason
+                                                           : asUtf8.isEmpty() ? QString()
+                                                                              : words::SavedAsUtf8(asUtf8));
     }
 
     const QString t1 = milisaniye::MillisecondStamp();

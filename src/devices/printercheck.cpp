@@ -59,7 +59,8 @@ QString QueueDetail(const QueueState& q)
     return detail.join(QStringLiteral(", "));
 }
 
-QueueDecision JudgeQueue(int slot, const QString& name, const QueueState& q, Use use)
+QueueDecision JudgeQueue(int slot, const QString& name, const QueueState& q, Use use,
+                         const QString& nameAsUtf8)
 {
     QueueDecision d;
     d.verdict = printer(slot, name);
@@ -69,7 +70,8 @@ QueueDecision JudgeQueue(int slot, const QString& name, const QueueState& q, Use
         return d;
     }
     if (!q.found) {
-        v.message = words::PrinterNotFound(name);
+        v.message = words::WithCause(words::PrinterNotFound(name),
+                                     nameAsUtf8.isEmpty() ? QString() : words::SavedAsUtf8(nameAsUtf8));
         return d;
     }
     v.detail = QueueDetail(q);

@@ -28,8 +28,11 @@ struct QueueDecision
 // only hold the receipt: refused, nothing sent. A reason ending in "-error" is the printer's
 // last report: a look alone fails on it, while a test print goes ahead (the print is what
 // refreshes a stale report, and the job's own end says whether it still holds). A reason ending
-// in "-warning" warns, and so does a code page option that names no known page.
-QueueDecision JudgeQueue(int slot, const QString& name, const QueueState& queue, Use use);
+// in "-warning" warns, and so does a code page option that names no known page. `nameAsUtf8`:
+// the name as UTF-8 reads it, where the settings file seems saved so without its mark; a queue
+// not found then says so below its first line.
+QueueDecision JudgeQueue(int slot, const QString& name, const QueueState& queue, Use use,
+                         const QString& nameAsUtf8 = {});
 
 // The queue's state as words for people: "boşta, iş kabul ediyor, media-low-warning".
 QString QueueDetail(const QueueState& queue);

@@ -13,6 +13,15 @@ QString PrinterNotFound(const QString& name)
     return name + QStringLiteral(" YAZICISI BULUNAMADI");
 }
 
+QString SavedAsUtf8(const QString& asUtf8)
+{
+    return QStringLiteral(
+               "ayar dosyası UTF-8 olarak, başında BOM işareti olmadan kaydedilmiş görünüyor ve "
+               "Windows-1254 olarak okunuyor; UTF-8 okunsaydı ad \"%1\" olurdu: dosyayı Windows-1254 "
+               "ya da BOM işaretli UTF-8 olarak kaydedin")
+        .arg(asUtf8);
+}
+
 QString PrinterPaused(const QString& name)
 {
     return name + QStringLiteral(" YAZICISI DURDURULMUŞ");

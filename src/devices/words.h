@@ -21,6 +21,9 @@ QString PrintNotSent(const QString& name);      // "Kasa YAZICISINA YAZDIRILAMAD
 QString ReceiptNotPrinted(const QString& name); // "Kasa YAZICISI FİŞİ BASAMADI"
 QString PrinterReady();                         // "YAZICI HAZIR"
 QString ReceiptPrinted();                       // "FİŞ BASILDI"
+// The cause below PrinterNotFound when the settings file seems saved as UTF-8 without its mark:
+// the name as UTF-8 reads it, and how to save the file.
+QString SavedAsUtf8(const QString& asUtf8);
 
 // Turkish words for the common IPP printer and job state reasons ("media-empty-error" gives
 // "Kağıt bitti"); any other keyword comes back unchanged.

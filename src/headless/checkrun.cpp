@@ -161,13 +161,14 @@ void CheckRun::startPrinters(const DeviceSettings& settings)
         Printing* printing = m_services.printing;
         const bool print = m_plan.print;
         const QString receipt = m_plan.receipt;
+        const QString asUtf8 = settings.printerAsUtf8[n - 1];
         auto ended = m_ended;
-        m_pool.start([this, index, n, name, printing, print, receipt, ended] {
+        m_pool.start([this, index, n, name, asUtf8, printing, print, receipt, ended] {
             QElapsedTimer t;
             t.start();
             const printercheck::QueueDecision queue =
                 printercheck::JudgeQueue(n, name, printing->queueState(name),
-                                         print ? printercheck::Use::Print : printercheck::Use::Check);
+                                         print ? printercheck::Use::Print : printercheck::Use::Check, asUtf8);
             Verdict v = queue.verdict;
             int job = 0;
             if (print && queue.send && !*ended) {

@@ -186,6 +186,11 @@ QString SettingsPath()
 
 QString ReadIni(const QString& section, const QString& key, const QString& file)
 {
+    return ReadIni(section, key, file, nullptr);
+}
+
+QString ReadIni(const QString& section, const QString& key, const QString& file, QString* asUtf8)
+{
     // Plain open/read/close: an activation reads forty times and QFile's bookkeeping
     // would cost more than the file's few hundred bytes. Only a regular file is read: a FIFO
     // would wait for a writer and a device might never end.
@@ -212,7 +217,7 @@ QString ReadIni(const QString& section, const QString& key, const QString& file)
         break;
     }
     ::close(fd);
-    return inifile::lookup(content, section, key);
+    return inifile::lookup(content, section, key, nullptr, asUtf8);
 }
 
 Result WriteIni(const QString& section, const QString& key, const QString& value, const QString& file)

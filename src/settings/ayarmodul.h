@@ -15,6 +15,9 @@ QString SettingsPathIn(const QString& folder);
 
 // The stored text, or the empty text for a missing file, section or key. Never changes the file.
 QString ReadIni(const QString& section, const QString& key, const QString& file);
+// The same; `asUtf8` gets the value as UTF-8 reads it when the file seems saved as UTF-8 without
+// its mark (inifile::lookup), else it is left empty.
+QString ReadIni(const QString& section, const QString& key, const QString& file, QString* asUtf8);
 
 // Stores one key and replaces the file atomically: a crash, a full disk or a folder that may
 // not be written leaves the old file whole, and the caller is told.

@@ -76,7 +76,10 @@ DeviceSettings DeviceSettings::FromBytes(const QByteArray& content)
     };
     DeviceSettings s;
     for (int n = 1; n <= 10; ++n) {
-        s.printer[n - 1] = value(keys::Printer(n));
+        QString asUtf8;
+        s.printer[n - 1] =
+            plaintext::Plain(inifile::lookup(content, keys::Section, keys::Printer(n), nullptr, &asUtf8));
+        s.printerAsUtf8[n - 1] = plaintext::Plain(asUtf8);
         s.address[n - 1] = value(keys::Address(n));
     }
     s.port = value(keys::DisplayPort);

@@ -12,6 +12,9 @@ namespace ayarmodul {
 struct DeviceSettings
 {
     QString printer[10];
+    // A printer's name as UTF-8 reads it, where the file seems saved as UTF-8 without its mark
+    // and Windows-1254 gave the name above; else empty.
+    QString printerAsUtf8[10];
     QString address[10];
     QString port;          // the customer display's (teraziport)
     QString speed;         // terazihiz

@@ -3,7 +3,10 @@
 #include "base/cp1254.h"
 #include "settings/keys.h"
 
+#include <QStringDecoder>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -303,8 +306,21 @@ bool quotedWhole(QByteArrayView v)
     return v.size() >= 2 && v.front() == '"' && v.back() == '"';
 }
 
+// Valid UTF-8 that holds a letter beyond ASCII: what a file saved as UTF-8 without its mark gives.
+std::optional<QString> utf8Letters(QByteArrayView v)
+{
+    if (!hasHighBytes(v))
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(v);
+    if (utf8.hasError() ||
+        std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80 && c.isLetter(); }))
+        return std::nullopt;
+    return text;
+}
+
 QString lookupIn(const QByteArray& content, const Text& codec, const QString& section, const QString& key,
-                 bool* found)
+                 bool* found, QString* asUtf8)
 {
     const Found f = find(content, codec, makeName(section, codec), makeName(key, codec));
     if (found)
@@ -319,6 +335,9 @@ QString lookupIn(const QByteArray& content, const Text& codec, const QString& se
     value = trimmed(value);
     if (quotedWhole(value))
         value = value.sliced(1, value.size() - 2);
+    if (asUtf8 && codec.kind == Text::Ansi)
+        if (const std::optional<QString> text = utf8Letters(value))
+            *asUtf8 = text->left(keys::MaxValueLength);
     return codec.decode(value).left(keys::MaxValueLength);
 }
 
@@ -385,11 +404,12 @@ inifile::Edit assignIn(const QByteArray& content, const Text& codec, const QStri
 
 namespace inifile {
 
-QString lookup(const QByteArray& content, const QString& section, const QString& key, bool* found)
+QString lookup(const QByteArray& content, const QString& section, const QString& key, bool* found,
+               QString* asUtf8)
 {
     if (const auto u = utf16(content))
-        return lookupIn(u->units, Text::ofUnits(), section, key, found);
-    return lookupIn(content, Text::of(content), section, key, found);
+        return lookupIn(u->units, Text::ofUnits(), section, key, found, asUtf8);
+    return lookupIn(content, Text::of(content), section, key, found, asUtf8);
 }
 
 Edit assign(const QByteArray& content, const QString& section, const QString& key, const QString& value)

@@ -14,7 +14,11 @@ namespace inifile {
 // The value of the first entry `key` in the first section `section`, up to a NUL byte, without
 // the blanks around it and, as Windows reads such files, without one pair of double quotes that
 // holds all of it; or an empty text. `found` tells a missing entry from an empty one.
-QString lookup(const QByteArray& content, const QString& section, const QString& key, bool* found = nullptr);
+// `asUtf8` gets the value as UTF-8 reads it when the file is read as Windows-1254 but the value's
+// bytes are UTF-8 with letters beyond ASCII (a file saved as UTF-8 without its mark); else it is
+// left empty.
+QString lookup(const QByteArray& content, const QString& section, const QString& key, bool* found = nullptr,
+               QString* asUtf8 = nullptr);
 
 struct Edit : Result
 {

@@ -7,6 +7,7 @@
 #include "widgets/wrapbutton.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -279,6 +280,27 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_arka.jobs.size(), 1, 20000);
         QCOMPARE(m_mutfak.jobs.size(), 0);
         m_arka.jobs.clear();
+    }
+
+    // A settings file saved as UTF-8 without its mark reads as Windows-1254: the name is not
+    // found, said as always, and the line below says what UTF-8 reads and how to save the file.
+    void utf8FileWithoutMarkIsHinted()
+    {
+        QFile f(m_folder->file());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[ayar]\nMUTFAK3=Mutfak_\xc5\x9e"
+                "ef\n");
+        f.close();
+        auto w = shown();
+        const int jobs = m_server->jobCount();
+        QTest::mouseClick(w->yazici[2], Qt::LeftButton);
+        QCOMPARE(m_server->jobCount(), jobs);
+        QCOMPARE(m_toolkit.messages.size(), 1);
+        const QStringList said = m_toolkit.messages[0].split('\n');
+        QCOMPARE(said.value(0), QStringLiteral("Mutfak_Å\u009Eef YAZICISI BULUNAMADI"));
+        QVERIFY2(said.value(1).contains(QStringLiteral("UTF-8 okunsaydı ad \"Mutfak_Şef\" olurdu")),
+                 qPrintable(said.value(1)));
+        m_toolkit.messages.clear();
     }
 
     // A test that printed nothing is reported as an error, never as a time or the best one.

@@ -147,6 +147,14 @@ private slots:
             const auto m = printercheck::JudgeQueue(1, "Hayalet", missing, use);
             QVERIFY(!m.send);
             QCOMPARE(m.verdict.message, QString("Hayalet YAZICISI BULUNAMADI"));
+            // A name from a file saved as UTF-8 without its mark: the first line as it is, and
+            // below it what UTF-8 reads and how to save the file.
+            const auto utf8 = printercheck::JudgeQueue(1, "Mutfak_Å\u009Eube", missing, use, "Mutfak_Şube");
+            QVERIFY(!utf8.send);
+            QCOMPARE(utf8.verdict.message.section('\n', 0, 0),
+                     QString("Mutfak_Å\u009Eube YAZICISI BULUNAMADI"));
+            QCOMPARE(utf8.verdict.message.section('\n', 1), words::SavedAsUtf8("Mutfak_Şube"));
+            QVERIFY(words::SavedAsUtf8("Mutfak_Şube").contains("\"Mutfak_Şube\""));
             const auto u = printercheck::JudgeQueue(1, "Kasa", unasked, use);
             QVERIFY(!u.send);
             QCOMPARE(u.verdict.message,

@@ -766,6 +766,26 @@ private slots:
         QVERIFY(m_cups->removeQueue("kirli"));
     }
 
+    // A settings file saved as UTF-8 without its mark (nano's way): the queue is not found under
+    // the Windows-1254 reading, and the reason's second line says what UTF-8 reads.
+    void utf8FileWithoutMarkIsHinted()
+    {
+        QVERIFY(m_cups->addRawQueue("Mutfak_Şube", m_printer.port()));
+        Till till;
+        QFile f(till.settings());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[ayar]\nMUTFAK1=Mutfak_\xc5\x9e"
+                "ube\n");
+        f.close();
+        const Outcome o = till.run({"--check", "--json", "--only", "printers"}, environment());
+        QCOMPARE(o.exit, 2);
+        const QStringList reason = o.devices().at(0)["reason"].toString().split('\n');
+        QCOMPARE(reason.value(0), QStringLiteral("Mutfak_Å?ube YAZICISI BULUNAMADI"));
+        QVERIFY2(reason.value(1).contains(QStringLiteral("UTF-8 okunsaydı ad \"Mutfak_Şube\" olurdu")),
+                 qPrintable(reason.join('\n')));
+        QVERIFY(m_cups->removeQueue("Mutfak_Şube"));
+    }
+
     // The settings file the package installs is empty: a till that checks nothing warns rather
     // than shows green, in the plugin line, the JSON and the metrics alike.
     void nothingConfiguredWarns()

@@ -219,6 +219,46 @@ private slots:
         QCOMPARE(s.problem, QString());
     }
 
+    // A file saved as UTF-8 without its mark reads as Windows-1254, as documented; a value whose
+    // bytes are UTF-8 with letters beyond ASCII also comes as UTF-8 reads it, for the hint.
+    void utf8WithoutMark_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("asUtf8");
+        QTest::newRow("UTF-8 without a mark")
+            << QByteArray("[ayar]\nMUTFAK1=Mutfak_\xc5\x9e"
+                          "ube\n")
+            << QStringLiteral("Mutfak_Å\u009Eube") << QStringLiteral("Mutfak_Şube");
+        QTest::newRow("quoted, UTF-8 without a mark") << QByteArray("[ayar]\nMUTFAK1=\"\xc3\x87"
+                                                                    "ay\"\n")
+                                                      << QStringLiteral("Ã‡ay") << QStringLiteral("Çay");
+        QTest::newRow("Windows-1254") << QByteArray("[ayar]\nMUTFAK1=Mutfak_\xde"
+                                                    "ube\n")
+                                      << QStringLiteral("Mutfak_Şube") << QString();
+        QTest::newRow("Windows-1254 that is also UTF-8 but no letter")
+            << QByteArray("[ayar]\nMUTFAK1=A\xc2\xa0"
+                          "B\n")
+            << QStringLiteral("AÂ\u00A0B") << QString();
+        QTest::newRow("ASCII") << QByteArray("[ayar]\nMUTFAK1=Kasa\n") << QStringLiteral("Kasa") << QString();
+        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF[ayar]\nMUTFAK1=\xc5\x9e"
+                                                           "ef\n")
+                                             << QStringLiteral("Şef") << QString();
+    }
+    void utf8WithoutMark()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, read);
+        QFETCH(QString, asUtf8);
+        writeAll(file(), content);
+        QString said;
+        QCOMPARE(ayarmodul::ReadIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), file(), &said), read);
+        QCOMPARE(said, asUtf8);
+        const ayarmodul::DeviceSettings s = ayarmodul::DeviceSettings::ReadFrom(file());
+        QCOMPARE(s.printerAsUtf8[0], asUtf8);
+        QCOMPARE(s.printerAsUtf8[1], QString());
+    }
+
     void missingFileReadsEmptyAndStaysMissing()
     {
         QCOMPARE(ReadIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), file()), QString());
