@@ -163,10 +163,14 @@ devices::Verdict DisplayVerdict(const QString& storedPort, const QString& speed,
     const std::optional<int> number = StoredPortNumber(storedPort);
     v.target = number ? QStringLiteral("COM%1").arg(*number) : storedPort;
     v.ms = ms;
-    v.detail = speed + keys::DisplayLine;
+    v.detail = words::DisplayLineShown(speed);
     if (result) {
         v.state = devices::State::Ok;
         v.message = wrote ? QStringLiteral("EKRANA YAZILDI") : QStringLiteral("PORT AÇILDI");
+        return v;
+    }
+    if (storedPort.trimmed().isEmpty()) {
+        v.message = words::DisplayPortNotSaved();
         return v;
     }
     // The window's words, and the reason below them.

@@ -3,6 +3,7 @@
 #include "devices/scaleprotocol.h"
 #include "platform/mscomm.h"
 #include "platform/serverwords.h"
+#include "settings/keys.h"
 
 #include <QHash>
 
@@ -209,6 +210,19 @@ QString ScaleLineFailed(const QString& reason)
 QString ScaleStopped()
 {
     return QStringLiteral("TERAZİ DENETİMİ DURDURULDU");
+}
+
+QString DisplayLineShown(const QString& speed)
+{
+    return speed.trimmed().isEmpty() ? keys::DisplayLine
+                                     : speed.trimmed() + QStringLiteral(" bps, ") + keys::DisplayLine;
+}
+
+QString DisplayPortNotSaved()
+{
+    return QStringLiteral("COM PORT KAYDEDİLMEMİŞ\nmüşteri ekranının portu (teraziport) boş kaydedilmiş: "
+                          "MÜŞTERİ EKRAN AYARI penceresinde COM PORT TARA ile ekranın portunu bulup KAYDET'e "
+                          "basın");
 }
 
 QString DrawerWasOpen()

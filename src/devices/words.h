@@ -76,6 +76,13 @@ QString ScalePortNotOpened(const QString& reason);
 QString ScaleLineFailed(const QString& reason);
 QString ScaleStopped();
 
+// The customer display's line as people read it: "9600 bps, N,8,1" (the port itself is given
+// "9600N,8,1").
+QString DisplayLineShown(const QString& speed);
+// A display whose port is saved empty (teraziport=, after a search that found none): nothing
+// was opened, so no port failed; the first line and the cause.
+QString DisplayPortNotSaved();
+
 // The cash drawer's sensor (pin 3 high) read open already before the kick, and stayed so.
 QString DrawerWasOpen();
 

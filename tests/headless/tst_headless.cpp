@@ -326,6 +326,7 @@ private slots:
         QCOMPARE(o.device("printer", "mutfak")["slot"].toInt(), 1);
         QCOMPARE(o.device("network", "127.0.0.2")["slot"].toInt(), 1);
         QVERIFY(o.device("display", "COM1")["slot"].isNull());
+        QCOMPARE(o.device("display", "COM1")["detail"].toString(), QStringLiteral("9600 bps, N,8,1"));
 
         // The plugin's status line, then the table in Turkish, one line per device, and a summary.
         const Outcome table = till.run(QStringList{"--check"} + only, environment(printers.port()));
@@ -764,6 +765,24 @@ private slots:
                 QVERIFY2(controlsIn(d[field].toString(), QByteArray(field) == "reason").isEmpty(),
                          qPrintable(d[field].toString()));
         QVERIFY(m_cups->removeQueue("kirli"));
+    }
+
+    // A display saved with an empty port (a search that found none) is still a configured
+    // display: it fails, saying no port is saved rather than that a port did not open.
+    void displayWithoutASavedPort()
+    {
+        Till till;
+        till.set("teraziport", "");
+        till.set("terazihiz", "9600");
+        const Outcome o = till.run({"--check", "--json", "--only", "display"}, environment());
+        QCOMPARE(o.exit, 2);
+        QCOMPARE(o.devices().size(), 1);
+        const QJsonObject d = o.devices().at(0).toObject();
+        QCOMPARE(d["kind"].toString(), QStringLiteral("display"));
+        QCOMPARE(d["reason"].toString(),
+                 QStringLiteral("COM PORT KAYDEDİLMEMİŞ\nmüşteri ekranının portu (teraziport) "
+                                "boş kaydedilmiş: MÜŞTERİ EKRAN AYARI penceresinde COM "
+                                "PORT TARA ile ekranın portunu bulup KAYDET'e basın"));
     }
 
     // A settings file saved as UTF-8 without its mark (nano's way): the queue is not found under
