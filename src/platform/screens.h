@@ -13,8 +13,8 @@
 struct MonitorInfo
 {
     int handle = 0;
-    QRect rect; // in virtual-screen pixels
-    bool primary = false;
+    QRect rect;           // in virtual-screen pixels
+    bool primary = false; // the window system names it primary (X11 does; Wayland names none)
 };
 
 // The attached monitors and the screen metrics. The monitor of a window, rectangle or point is

@@ -1,8 +1,9 @@
-// The monitors on a Wayland desktop, as a user of one runs the console: sway with two outputs
-// of different sizes side by side, no X server. The compositor's own window tree tells where
-// each window went.
+// The monitors on a Wayland desktop, as a user of one runs the console, on each compositor tills
+// run: sway, GNOME's mutter and KDE's kwin, each with two outputs side by side (of different sizes
+// where the compositor allows), no X server. Where each window went is what the compositor told
+// the program (wl_surface.enter in its WAYLAND_DEBUG log), and on sway its own window tree too.
 #include "settings/ayarmodul.h"
-#include "swaysession.h"
+#include "waylandsession.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,11 @@
 #include <QProcess>
 #include <QTest>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(WaylandSession::Compositor)
 
 namespace {
 
@@ -24,7 +28,7 @@ struct Outcome
 };
 
 // A program of the session run to its end.
-Outcome run(SwaySession& session, const QStringList& command, const QProcessEnvironment& env)
+Outcome run(WaylandSession& session, const QStringList& command, const QProcessEnvironment& env)
 {
     QProcess p;
     session.start(p, command.first(), command.mid(1), env);
@@ -80,7 +84,7 @@ QString markerPlacement(const QJsonObject& tree)
 }
 
 // A till's program folder the session's user owns: the executable and an empty settings file.
-QString makeTill(const SwaySession& session)
+QString makeTill(const WaylandSession& session)
 {
     static int made = 0;
     const QString dir = session.folder() + QStringLiteral("/till%1").arg(++made);
@@ -97,31 +101,68 @@ QString makeTill(const SwaySession& session)
     return exe;
 }
 
+// "1920x1080+1920+0" for people, as the monitor test writes bounds.
+QString bounds(const QRect& r)
+{
+    return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
 } // namespace
+
+// The session of the row's compositor, started at its first use and kept for the others; a
+// compositor that is not installed skips the row and says why.
+#define SESSION(s)                                                                                           \
+    WaylandSession* s = sessionOfRow();                                                                      \
+    if (s->missing())                                                                                        \
+        QSKIP(qPrintable(s->error()));                                                                       \
+    QVERIFY2(s->running(), qPrintable(s->error()))
 
 class tst_wayland : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<SwaySession> m_session;
+    std::map<WaylandSession::Compositor, std::unique_ptr<WaylandSession>> m_sessions;
+
+    WaylandSession* sessionOfRow()
+    {
+        QFETCH_GLOBAL(WaylandSession::Compositor, compositor);
+        QFETCH_GLOBAL(QList<QSize>, outputs);
+        std::unique_ptr<WaylandSession>& s = m_sessions[compositor];
+        if (!s)
+            s = std::make_unique<WaylandSession>(compositor, outputs);
+        return s.get();
+    }
 
 private slots:
-    void initTestCase()
+    // Sway's outputs are placed as configured; mutter's virtual monitors are laid out left to
+    // right; kwin makes its virtual outputs all of one size.
+    void initTestCase_data()
     {
-        m_session = std::make_unique<SwaySession>(QList<SwaySession::Output>{
-            {"HEADLESS-1", {0, 0, 1920, 1080}}, {"HEADLESS-2", {1920, 0, 1280, 1024}}});
-        QVERIFY2(m_session->running(), qPrintable(m_session->error()));
+        QTest::addColumn<WaylandSession::Compositor>("compositor");
+        QTest::addColumn<QList<QSize>>("outputs");
+        QTest::newRow("sway") << WaylandSession::Compositor::Sway << QList<QSize>{{1920, 1080}, {1280, 1024}};
+        QTest::newRow("mutter") << WaylandSession::Compositor::Mutter
+                                << QList<QSize>{{1024, 768}, {800, 600}};
+        QTest::newRow("kwin") << WaylandSession::Compositor::Kwin << QList<QSize>{{1024, 768}, {1024, 768}};
     }
-    void cleanupTestCase() { m_session.reset(); }
+    void cleanupTestCase() { m_sessions.clear(); }
 
     // The marker goes full screen on the second output, which the compositor alone can place
     // it on; clicking again places the same window there again.
     void markerLandsOnTheSecondOutput()
     {
+        SESSION(session);
+        const QList<QRect> outputs = session->outputs();
         QProcess driver;
-        QProcessEnvironment env = m_session->environment();
+        QProcessEnvironment env = session->environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        m_session->start(driver, QStringLiteral(MONITORS_DRIVER), {}, env);
+        env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+        session->start(driver, QStringLiteral(MONITORS_DRIVER), {}, env);
         QVERIFY(driver.waitForStarted(10000));
+        QByteArray log;
+        const auto windows = [&] {
+            log += driver.readAllStandardError();
+            return WaylandWindows(log);
+        };
         const auto send = [&driver](const QByteArray& command) {
             driver.write(command + '\n');
             while (!driver.canReadLine())
@@ -129,45 +170,76 @@ private slots:
                     return QJsonObject{{"error", "no answer to " + QString::fromUtf8(command)}};
             return QJsonDocument::fromJson(driver.readLine()).object();
         };
+        // Where the compositor put the marker: the outputs its surface is on, and the size it
+        // gave it (a full-screen window gets its output's).
+        const auto marker = [&] {
+            QStringList found;
+            for (const WaylandWindow& w : windows())
+                if (w.title == QLatin1String("monitorarka")) {
+                    QStringList on;
+                    for (const QRect& r : w.outputs)
+                        on << bounds(r);
+                    found << QStringLiteral("on %1, %2x%3")
+                                 .arg(on.join(QLatin1Char(' ')))
+                                 .arg(w.configured.width())
+                                 .arg(w.configured.height());
+                }
+            return found.join(QStringLiteral("; "));
+        };
+        const QRect second = outputs.value(1);
 
         for (int click = 1; click <= 2; ++click) {
             const QJsonObject s = send("click");
             QCOMPARE(s["messages"].toArray(),
                      QJsonArray{"TOPLAM 2 ADET EKRAN BULUNDU. 2. EKRANA GÖRÜNTÜ GÖNDERİLDİ"});
             const QJsonObject left = s["Monitors"][0].toObject(), right = s["Monitors"][1].toObject();
-            QCOMPARE(left["IsPrimary"].toInt(), -1);
+            // Wayland names no primary output.
+            QCOMPARE(left["IsPrimary"].toInt(), 0);
             QCOMPARE(right["IsPrimary"].toInt(), 0);
-            QCOMPARE(right["LeftPixels"].toInt(), 1920);
-            QCOMPARE(right["SizePixels"].toString(), QStringLiteral("1280 x 1024"));
+            QCOMPARE(right["LeftPixels"].toInt(), second.x());
+            QCOMPARE(right["SizePixels"].toString(),
+                     QStringLiteral("%1 x %2").arg(second.width()).arg(second.height()));
             QCOMPARE(s["markers"].toInt(), 1);
             QVERIFY(s["marker"][u"visible"].toBool());
 
             // The compositor takes its time over a full-screen request.
-            QTRY_COMPARE_WITH_TIMEOUT(markerPlacement(m_session->tree()),
-                                      QStringLiteral("HEADLESS-2 1920,0 1280x1024 full screen"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                marker(),
+                QStringLiteral("on %1, %2x%3").arg(bounds(second)).arg(second.width()).arg(second.height()),
+                10000);
             // The main window stays where the compositor put it, on the focused first output.
-            QList<QPair<QString, QJsonObject>> all;
-            windowsOf(m_session->tree(), {}, &all);
+            const QList<WaylandWindow> all = windows();
             QCOMPARE(all.size(), 2);
-            for (const auto& w : all)
-                if (w.second[u"name"].toString() != QLatin1String("monitorarka"))
-                    QCOMPARE(w.first, QStringLiteral("HEADLESS-1"));
+            for (const WaylandWindow& w : all)
+                if (w.title != QLatin1String("monitorarka"))
+                    QCOMPARE(w.outputs, QList<QRect>{outputs.value(0)});
+            // Sway's own tree says the same, full screen.
+            if (!session->tree().isEmpty())
+                QCOMPARE(markerPlacement(session->tree()),
+                         QStringLiteral("HEADLESS-2 %1,%2 %3x%4 full screen")
+                             .arg(second.x())
+                             .arg(second.y())
+                             .arg(second.width())
+                             .arg(second.height()));
         }
         driver.closeWriteChannel();
         QVERIFY(driver.waitForFinished(10000));
-        const QString said = QString::fromLocal8Bit(driver.readAllStandardError());
+        log += driver.readAllStandardError();
+        const QString said = QString::fromLocal8Bit(WithoutWaylandDebug(log));
         QVERIFY2(driver.exitCode() == 0, qPrintable(said));
         // Nothing was tried that only X11 has, nor warned about.
         QCOMPARE(said, QString());
     }
 
-    // Without an X server the check asks the Wayland session, with the same bounds as on X.
+    // Without an X server the check asks the Wayland session, with the same bounds as on X, and
+    // names no output primary.
     void checkCountsTheOutputs()
     {
-        const QString exe = makeTill(*m_session);
+        SESSION(session);
+        const QString exe = makeTill(*session);
         QVERIFY(!exe.isEmpty());
         const Outcome o =
-            run(*m_session, {exe, "--check", "--only", "monitors", "--json"}, m_session->environment());
+            run(*session, {exe, "--check", "--only", "monitors", "--json"}, session->environment());
         QVERIFY2(o.exit == 0, o.err.constData());
         const QJsonArray devices = QJsonDocument::fromJson(o.out)["devices"].toArray();
         QCOMPARE(devices.size(), 1);
@@ -175,25 +247,30 @@ private slots:
         QCOMPARE(d["kind"].toString(), QStringLiteral("monitors"));
         QCOMPARE(d["target"].toString(), QStringLiteral("2"));
         QVERIFY(d["ok"].toBool());
-        QCOMPARE(d["detail"].toString(), QStringLiteral("1920x1080+0+0 (birincil), 1280x1024+1920+0"));
+        QCOMPARE(d["detail"].toString(), bounds(session->outputs().value(0)) + QStringLiteral(", ") +
+                                             bounds(session->outputs().value(1)));
     }
 
-    // The program itself, in its window mode, opens its window on the session.
+    // The program itself, in its window mode, opens its window on the session: the compositor
+    // puts it on an output.
     void windowOpensOnTheSession()
     {
-        const QString exe = makeTill(*m_session);
+        SESSION(session);
+        const QString exe = makeTill(*session);
         QVERIFY(!exe.isEmpty());
         QProcess console;
-        m_session->start(console, exe, {}, m_session->environment());
+        QProcessEnvironment env = session->environment();
+        env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+        session->start(console, exe, {}, env);
         QVERIFY(console.waitForStarted(10000));
-        const auto windowsOfConsole = [&] {
-            QList<QPair<QString, QJsonObject>> all;
-            windowsOf(m_session->tree(), {}, &all);
-            return std::count_if(all.begin(), all.end(), [&](const auto& w) {
-                return w.second[u"pid"].toInteger() == console.processId();
-            });
+        QByteArray log;
+        const auto shown = [&] {
+            log += console.readAllStandardError();
+            const QList<WaylandWindow> windows = WaylandWindows(log);
+            return std::count_if(windows.begin(), windows.end(),
+                                 [](const WaylandWindow& w) { return !w.outputs.isEmpty(); });
         };
-        QTRY_COMPARE_WITH_TIMEOUT(windowsOfConsole(), qsizetype(1), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), qsizetype(1), 20000);
         QCOMPARE(console.state(), QProcess::Running);
         console.terminate();
         QVERIFY(console.waitForFinished(10000));
@@ -221,14 +298,18 @@ private slots:
     }
     void noWaylandForQt()
     {
+        QFETCH_GLOBAL(WaylandSession::Compositor, compositor);
+        if (compositor != WaylandSession::Compositor::Sway)
+            QSKIP("Qt never reaches the compositor here: the same on every one, run with sway");
+        SESSION(session);
         QFETCH(bool, hidePlugin);
         QFETCH(QString, socket);
         QFETCH(QStringList, args);
         QFETCH(int, exit);
         QFETCH(QString, said);
-        const QString exe = makeTill(*m_session);
+        const QString exe = makeTill(*session);
         QVERIFY(!exe.isEmpty());
-        QProcessEnvironment env = m_session->environment();
+        QProcessEnvironment env = session->environment();
         if (!socket.isEmpty())
             env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
         QStringList command = QStringList{exe} + args;
@@ -253,7 +334,7 @@ private slots:
                                   "sh",
                                   plugins.path(),
                                   platforms} +
-                      m_session->asUser() + command;
+                      session->asUser() + command;
             // Started as root, the namespace's command drops to the session's user itself.
             QProcess p;
             p.setProcessEnvironment(env);
@@ -263,7 +344,7 @@ private slots:
             checkRefusal(p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError(), exit, said);
             return;
         }
-        const Outcome o = run(*m_session, command, env);
+        const Outcome o = run(*session, command, env);
         checkRefusal(o.exit, o.out, o.err, exit, said);
     }
 

@@ -41,10 +41,13 @@ std::vector<MonitorInfo> QtScreens::monitors()
         if (!ordered.contains(s))
             ordered << s;
 
+    // Wayland's core protocol knows no primary output: Qt calls the first one primary, and the
+    // desktop may call another one so. None is named there.
+    const bool knowsPrimary = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     std::vector<MonitorInfo> result;
     result.reserve(ordered.size());
     for (QScreen* s : ordered)
-        result.push_back({handleOf(s), s->geometry(), s == primary});
+        result.push_back({handleOf(s), s->geometry(), knowsPrimary && s == primary});
     return result;
 }
 
