@@ -30,6 +30,11 @@ private slots:
         QTest::newRow("paused, no reason")
             << 5 << true << QStringList{} << ""
             << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş" << false << "" << true;
+        // "-report" is a severity like the others: CUPS says an unplugged printer this way.
+        QTest::newRow("paused, printer off")
+            << 5 << true << QStringList{"paused", "offline-report"} << ""
+            << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş; Yazıcı kapalı ya da bağlı değil" << false
+            << "" << true;
         QTest::newRow("rejecting") << 3 << false << QStringList{} << ""
                                    << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı iş kabul etmiyor" << false << ""
                                    << true;
