@@ -309,10 +309,10 @@ QueueState askQueue(Connection& c, const QByteArray& printer)
     ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                         printerUri(printer).constData());
-    static const char* const wanted[] = {
-        "printer-state",         "printer-is-accepting-jobs", "printer-state-reasons",
-        "printer-state-message", "printer-make-and-model",    "vorkasta-encoding-default",
-        "printer-name"};
+    static const char* const wanted[] = {"printer-state",          "printer-is-accepting-jobs",
+                                         "printer-state-reasons",  "printer-state-message",
+                                         "printer-make-and-model", "vorkasta-encoding-default",
+                                         "printer-name",           "device-uri"};
     cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                          int(std::size(wanted)), nullptr, wanted);
     ipp_t* response = cups().cupsDoRequest(c.http, request, "/");
@@ -340,6 +340,7 @@ QueueState askQueue(Connection& c, const QByteArray& printer)
         const QString model = attributeText(response, "printer-make-and-model");
         q.raw = model.isEmpty() || model == QLatin1String("Local Raw Printer");
         q.encoding = attributeText(response, "vorkasta-encoding-default");
+        q.deviceUri = attributeText(response, "device-uri");
     }
     cups().ippDelete(response);
     return q;

@@ -28,7 +28,10 @@ struct QueueState
     QString message;        // printer-state-message
     bool raw = false;       // no driver: bytes go to the device unchanged
     QString encoding;       // the queue's vorkasta-encoding option, empty when unset
-    QString reason;         // Turkish, when !ok
+    // device-uri: how the server reaches the printer (socket://, serial:, usb://, ipp://, ...).
+    // It may hold a password (smb://user:pass@...): never shown as it is.
+    QString deviceUri;
+    QString reason; // Turkish, when !ok
 };
 
 struct PrinterList
