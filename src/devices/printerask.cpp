@@ -4,12 +4,19 @@
 #include "platform/serialport.h"
 #include "platform/usbprinters.h"
 
-#include <QRegularExpression>
+#include <QHostInfo>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
-#include <QTimer>
+#include <QThreadPool>
+#include <QTimerEvent>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace devices {
 
@@ -94,6 +101,46 @@ OwnWord fromExchange(const Exchanged& e)
 QString systemWords(int error)
 {
     return QStringLiteral("sistemin iletisi: \"%1\"").arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString socketWords(int error)
+{
+    switch (error) {
+    case ECONNREFUSED:
+        return QStringLiteral("yazıcı bu portta bağlantı kabul etmiyor");
+    case EPIPE:
+    case ECONNRESET:
+        return QStringLiteral("yazıcı bağlantıyı kapattı");
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+        return QStringLiteral("ağa ulaşılamıyor");
+    case ETIMEDOUT:
+        return silence();
+    default:
+        return systemWords(error);
+    }
+}
+
+// A printer's name may give an IPv6 address it does not listen on beside its IPv4 one.
+QHostAddress preferred(const QList<QHostAddress>& addresses)
+{
+    for (const QHostAddress& a : addresses)
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            return a;
+    return addresses.constFirst();
+}
+
+// Threads that wait on devices, kept for the next ask: the first ask of a run pays for their
+// start. Never destroyed, so that the program's end waits for no printer.
+QThreadPool& askers()
+{
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(32);
+        return p;
+    }();
+    return *pool;
 }
 
 } // namespace
@@ -243,14 +290,15 @@ PrinterAsk::PrinterAsk(const QueueState& queue, const PrinterLinks& links, std::
                        QObject* parent)
     : PrinterAsk(links, limit, parent)
 {
-    QMetaObject::invokeMethod(
-        this, [this, queue] { start(queue); }, Qt::QueuedConnection);
+    start(queue);
+    m_started = true;
 }
 
 PrinterAsk::PrinterAsk(Printing& printing, const QString& queue, int job, const PrinterLinks& links,
                        std::chrono::milliseconds limit, QObject* parent)
     : PrinterAsk(links, limit, parent)
 {
+    m_started = true; // the server's answer comes from the event loop
     printing.askJob(queue, job, true, this, [this](const JobState& s) {
         if (!s.ok)
             finish(notAnswered(OwnWord::Outcome::NoAnswer, s.reason));
@@ -262,16 +310,24 @@ PrinterAsk::PrinterAsk(Printing& printing, const QString& queue, int job, const 
 PrinterAsk::PrinterAsk(const PrinterLinks& links, std::chrono::milliseconds limit, QObject* parent)
     : QObject(parent), m_links(links), m_limit(limit), m_deadline(limit)
 {
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        finish(notAnswered(OwnWord::Outcome::NoAnswer,
-                           QStringLiteral("yazıcı %1 ms içinde yanıt vermedi").arg(m_limit.count())));
-    });
-    m_timer->start(m_limit);
+    m_timer.start(int(m_limit.count()), Qt::PreciseTimer, this);
 }
 
-PrinterAsk::~PrinterAsk() = default;
+void PrinterAsk::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timer.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    finish(notAnswered(OwnWord::Outcome::NoAnswer,
+                       QStringLiteral("%1 ms içinde yanıt gelmedi").arg(m_limit.count())));
+}
+
+PrinterAsk::~PrinterAsk()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
 void PrinterAsk::start(const QueueState& queue)
 {
@@ -294,29 +350,9 @@ void PrinterAsk::start(const QueueState& queue)
         return;
     }
     switch (link.kind) {
-    case PrinterLink::Kind::Socket: {
-        // Its own limit is beyond ours: ours decides, with our words.
-        auto* probe = new StatusProbe(link.host, link.port, remainingMs(m_deadline) + 1000, this);
-        m_probe = probe;
-        const auto collect = [this, probe] {
-            const PrinterStatus& s = probe->status();
-            OwnWord w;
-            if (s.answered) {
-                w.outcome = OwnWord::Outcome::Answered;
-                w.status = s;
-            } else {
-                QString why = s.unknownWhy;
-                why.remove(QRegularExpression(QStringLiteral("^durum sorulamadı: ")));
-                w = notAnswered(OwnWord::Outcome::NoAnswer, why);
-            }
-            finish(w);
-        };
-        if (probe->done())
-            collect();
-        else
-            connect(probe, &StatusProbe::finished, this, collect);
+    case PrinterLink::Kind::Socket:
+        askOverTcp(link);
         return;
-    }
     case PrinterLink::Kind::Serial: {
         if (!m_links.serial) {
             finish(notAnswered(OwnWord::Outcome::NoAnswer, QStringLiteral("seri portlar kullanılamıyor")));
@@ -355,23 +391,137 @@ QDeadlineTimer PrinterAsk::workerDeadline() const
 
 void PrinterAsk::onThread(std::function<OwnWord()> ask)
 {
-    // The thread owns what it uses and ends by itself; a word that comes after the limit, or
-    // after this object is gone, is dropped.
-    auto word = std::make_shared<OwnWord>();
-    QThread* thread = QThread::create([ask = std::move(ask), word] { *word = ask(); });
-    connect(thread, &QThread::finished, this, [this, word] { finish(*word); });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    // The word comes back through a relay of this thread that lives as long as either side
+    // needs it, and reaches this ask only if it is still there (looked for on this thread, where
+    // it is deleted). A word after the limit is dropped.
+    std::shared_ptr<QObject> relay(new QObject, [](QObject* o) { o->deleteLater(); });
+    relay->moveToThread(thread());
+    askers().start([relay, self = QPointer<PrinterAsk>(this), ask = std::move(ask)]() mutable {
+        OwnWord word = ask();
+        QMetaObject::invokeMethod(relay.get(), [self, word = std::move(word)] {
+            if (self)
+                self->finish(word);
+        });
+        relay.reset();
+    });
+}
+
+void PrinterAsk::askOverTcp(const PrinterLink& link)
+{
+    if (const QHostAddress address(link.host); !address.isNull()) {
+        connectTo(address, link.port);
+        return;
+    }
+    QHostInfo::lookupHost(link.host, this, [this, port = link.port](const QHostInfo& info) {
+        if (m_done)
+            return;
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+            finish(notAnswered(OwnWord::Outcome::NoAnswer, QStringLiteral("adres bulunamadı")));
+        else
+            connectTo(preferred(info.addresses()), port);
+    });
+}
+
+// On the event loop, without a thread: the socket never blocks, and a printer nearby answers
+// in a fraction of a millisecond.
+void PrinterAsk::connectTo(const QHostAddress& address, quint16 port)
+{
+    sockaddr_storage a{};
+    socklen_t size = 0;
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto* a6 = reinterpret_cast<sockaddr_in6*>(&a);
+        a6->sin6_family = AF_INET6;
+        a6->sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&a6->sin6_addr, bytes.c, sizeof bytes.c);
+        a6->sin6_scope_id = address.scopeId().toUInt();
+        size = sizeof *a6;
+    } else {
+        auto* a4 = reinterpret_cast<sockaddr_in*>(&a);
+        a4->sin_family = AF_INET;
+        a4->sin_port = htons(port);
+        a4->sin_addr.s_addr = htonl(address.toIPv4Address());
+        size = sizeof *a4;
+    }
+    m_fd = ::socket(a.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_fd < 0) {
+        finish(notAnswered(OwnWord::Outcome::NoAnswer, systemWords(errno)));
+        return;
+    }
+    // The requests are tiny and each waits for the answer to the one before.
+    const int on = 1;
+    ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    const bool connected = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&a), size) == 0;
+    if (!connected && errno != EINPROGRESS) {
+        finish(notAnswered(OwnWord::Outcome::NoAnswer, socketWords(errno)));
+        return;
+    }
+    m_reader = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Read, this);
+    connect(m_reader, &QSocketNotifier::activated, this, &PrinterAsk::readAnswer);
+    if (connected) {
+        askNext();
+        return;
+    }
+    m_writer = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Write, this);
+    connect(m_writer, &QSocketNotifier::activated, this, [this] {
+        m_writer->setEnabled(false);
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+            error = errno;
+        if (error != 0)
+            finish(notAnswered(OwnWord::Outcome::NoAnswer, socketWords(error)));
+        else
+            askNext();
+    });
+}
+
+void PrinterAsk::askNext()
+{
+    // One request at a time: printers answer them in order, and some drop a burst.
+    ++m_asked;
+    const QByteArray r = request(m_asked);
+    if (::send(m_fd, r.constData(), size_t(r.size()), MSG_NOSIGNAL) != r.size())
+        finish(notAnswered(OwnWord::Outcome::NoAnswer, socketWords(errno)));
+}
+
+void PrinterAsk::readAnswer()
+{
+    char buffer[16];
+    const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+        const int error = n < 0 ? errno : EPIPE;
+        if (error != EAGAIN && error != EINTR)
+            finish(notAnswered(OwnWord::Outcome::NoAnswer, socketWords(error)));
+        return;
+    }
+    m_bytes.append(buffer, qsizetype(n));
+    if (m_bytes.size() >= 4)
+        finish(fromExchange({m_bytes, {}}));
+    else if (m_bytes.size() >= m_asked)
+        askNext();
 }
 
 void PrinterAsk::finish(OwnWord word)
 {
     if (m_done)
         return;
+    if (!m_started) {
+        // Decided in the constructor: said from the event loop, where it can be listened to.
+        QMetaObject::invokeMethod(
+            this, [this, word] { finish(word); }, Qt::QueuedConnection);
+        return;
+    }
     m_done = true;
-    m_timer->stop();
-    if (m_probe)
-        m_probe->deleteLater();
+    m_timer.stop();
+    if (m_reader)
+        m_reader->setEnabled(false);
+    if (m_writer)
+        m_writer->setEnabled(false);
+    if (m_fd >= 0) {
+        ::close(m_fd); // at once: the printer takes one connection
+        m_fd = -1;
+    }
     m_word = std::move(word);
     m_word.link = m_linkText;
     emit finished();

@@ -4,14 +4,15 @@
 #include "devices/printerlink.h"
 #include "platform/printing.h"
 
+#include <QBasicTimer>
 #include <QDeadlineTimer>
 #include <QObject>
-#include <QPointer>
 #include <chrono>
 #include <functional>
 #include <memory>
 
-class QTimer;
+class QHostAddress;
+class QSocketNotifier;
 class SerialLine;
 class SerialPorts;
 class UsbPrinterNodes;
@@ -34,11 +35,11 @@ OwnWord AskOverSerial(SerialLine& line, const PrinterLink& link, QDeadlineTimer 
 // where the printer speaks ESC/POS (the node opened non-blocking, stale input thrown away).
 OwnWord AskOverUsb(UsbPrinterNodes& nodes, const PrinterLink& link, QDeadlineTimer deadline);
 
-// Asks a queue's printer for its own state over the queue's link, on the event loop: socket://
-// over TCP, serial: on the tty, usb:// on the usblp node (the blocking calls on a thread of their
-// own, so no window waits); any other link is not asked. A printer the print server is sending a
-// job to is busy and not asked: such printers take one connection at a time. Whatever happens,
-// the word is there within the limit. A front-end asks each printer once per run.
+// Asks a queue's printer for its own state over the queue's link, from the event loop: socket://
+// over TCP (a socket that never blocks), serial: on the tty and usb:// on the usblp node (their
+// blocking calls on a thread of their own), so that no window waits; any other link is not asked. A printer
+// the print server is sending a job to is busy and not asked: such printers take one connection at a time.
+// Whatever happens, the word is there within the limit. A front-end asks each printer once per run.
 class PrinterAsk final : public QObject
 {
     Q_OBJECT
@@ -61,6 +62,9 @@ signals:
     // Once, from the event loop (never from inside the constructor): word() holds the answer.
     void finished();
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
     PrinterAsk(const PrinterLinks& links, std::chrono::milliseconds limit, QObject* parent);
     void start(const QueueState& queue);
@@ -71,8 +75,17 @@ private:
     PrinterLinks m_links;
     std::chrono::milliseconds m_limit;
     QDeadlineTimer m_deadline;
-    QTimer* m_timer = nullptr;
-    QPointer<StatusProbe> m_probe;
+    QBasicTimer m_timer;
+    bool m_started = false;
+    void askOverTcp(const PrinterLink& link);
+    void connectTo(const QHostAddress& address, quint16 port);
+    void askNext();
+    void readAnswer();
+    int m_fd = -1;
+    QSocketNotifier* m_reader = nullptr;
+    QSocketNotifier* m_writer = nullptr;
+    QByteArray m_bytes;
+    int m_asked = 0;
     QString m_linkText;
     bool m_done = false;
     OwnWord m_word;

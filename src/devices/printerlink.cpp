@@ -20,7 +20,10 @@ PrinterLink socketLink(const QString& rest)
 {
     PrinterLink link;
     // host[:port], then a path or options the backend reads and we need not
-    QString authority = rest.section(QRegularExpression(QStringLiteral("[/?]")), 0, 0);
+    qsizetype end = 0;
+    while (end < rest.size() && rest[end] != QLatin1Char('/') && rest[end] != QLatin1Char('?'))
+        ++end;
+    QString authority = rest.left(end);
     if (const qsizetype at = authority.lastIndexOf(QLatin1Char('@')); at >= 0)
         authority = authority.mid(at + 1);
     QString host, port;
@@ -116,8 +119,9 @@ PrinterLink serialLink(QString rest)
     link.kind = PrinterLink::Kind::Serial;
     link.device = device;
     const QString options = rest.section(QLatin1Char('?'), 1);
-    for (const QString& option :
-         options.split(QRegularExpression(QStringLiteral("[+&]")), Qt::SkipEmptyParts))
+    for (const QString& option : QString(options)
+                                     .replace(QLatin1Char('&'), QLatin1Char('+'))
+                                     .split(QLatin1Char('+'), Qt::SkipEmptyParts))
         applySerialOption(link.line, option.section(QLatin1Char('='), 0, 0).toLower(),
                           option.section(QLatin1Char('='), 1));
     return link;

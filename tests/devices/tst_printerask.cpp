@@ -257,9 +257,8 @@ private slots:
         QTest::newRow("cover open") << int(FakeEscPos::State::CoverOpen)
                                     << "F Bar YAZICISI FİŞİ BASAMADI\nKAPAK AÇIK"
                                     << "KAPAK AÇIK (TCP";
-        // Our limit decides, not the status port's own longer one: no wait beyond it.
         QTest::newRow("silent") << int(FakeEscPos::State::Silent) << "O FİŞ BASILDI"
-                                << "durum sorulamadı: yazıcı 500 ms içinde yanıt vermedi (TCP";
+                                << "durum sorulamadı: 500 ms içinde yanıt gelmedi (TCP";
     }
     void socketQueue()
     {
@@ -279,6 +278,45 @@ private slots:
         QCOMPARE(printer.jobs.size(), 1);
         QVERIFY(printer.jobs.first().startsWith("\x1b@")); // ESC/POS from the start
         QVERIFY(printer.statusRequests >= 1);
+    }
+
+    // A print server that hangs once the job is done: the limit holds for the whole ask, the
+    // server's own (10 s) does not stretch it.
+    void theLimitHoldsWhateverHangs()
+    {
+        FakeEscPos printer;
+        const quint16 port = printer.listen();
+        QVERIFY(port);
+        QVERIFY(m_server->addRawQueue("Bar", port));
+        CupsPrinting printing;
+        const PrintResult r = printercheck::HandOff(printing, "Bar", QStringLiteral("FİŞ"));
+        QVERIFY2(r && r.job > 0, qPrintable(r.reason));
+        QTRY_COMPARE_WITH_TIMEOUT(printer.jobs.size(), 1, 20000);
+        PausedServer hung(*m_server, 20s);
+        devices::PrinterAsk ask(printing, "Bar", r.job, {}, 300ms);
+        QSignalSpy done(&ask, &devices::PrinterAsk::finished);
+        QVERIFY(done.wait(5000));
+        QCOMPARE(outcomeName(ask.word().outcome), QString("NoAnswer"));
+        QCOMPARE(ask.word().why, QString("300 ms içinde yanıt gelmedi"));
+        QCOMPARE(printer.statusRequests, 0);
+    }
+
+    // A printer switched off, or no printer at that port: the verdict stands, the reason said.
+    void socketPrinterAway()
+    {
+        DeadPort off;
+        QueueState q;
+        q.ok = q.found = q.accepting = true;
+        q.state = 3;
+        q.deviceUri = QStringLiteral("socket://127.0.0.1:%1").arg(off.port());
+        devices::PrinterAsk ask(q, {});
+        QSignalSpy done(&ask, &devices::PrinterAsk::finished);
+        QVERIFY(done.wait(5000));
+        QCOMPARE(outcomeName(ask.word().outcome), QString("NoAnswer"));
+        QCOMPARE(ask.word().why, QString("yazıcı bu portta bağlantı kabul etmiyor"));
+        const devices::Verdict v = printercheck::WithOwnWord(printercheck::Followed(1, "Bar", true, {}),
+                                                             ask.word(), printercheck::Use::Print);
+        QCOMPARE(letterAndMessage(v), QString("O FİŞ BASILDI"));
     }
 
     // While the server sends a job, the one connection such a printer takes is the server's.
