@@ -36,10 +36,11 @@ OwnWord AskOverSerial(SerialLine& line, const PrinterLink& link, QDeadlineTimer 
 OwnWord AskOverUsb(UsbPrinterNodes& nodes, const PrinterLink& link, QDeadlineTimer deadline);
 
 // Asks a queue's printer for its own state over the queue's link, from the event loop: socket://
-// over TCP (a socket that never blocks), serial: on the tty and usb:// on the usblp node (their
-// blocking calls on a thread of their own), so that no window waits; any other link is not asked. A printer
-// the print server is sending a job to is busy and not asked: such printers take one connection at a time.
-// Whatever happens, the word is there within the limit. A front-end asks each printer once per run.
+// over TCP, serial: on the tty and usb:// on the usblp node (their blocking calls on a thread of
+// their own), so that no window waits; any other link is not asked. A printer the print server
+// is sending a job to is busy and not asked: such printers take one connection at a time.
+// Whatever happens, the word is there within the limit. A front-end asks each printer once per
+// run, not once per receipt.
 class PrinterAsk final : public QObject
 {
     Q_OBJECT
@@ -68,27 +69,29 @@ protected:
 private:
     PrinterAsk(const PrinterLinks& links, std::chrono::milliseconds limit, QObject* parent);
     void start(const QueueState& queue);
+    void finish(OwnWord word);
+    // Serial and USB: the blocking ask on a pooled thread, its word relayed back here.
     QDeadlineTimer workerDeadline() const;
     void onThread(std::function<OwnWord()> ask);
-    void finish(OwnWord word);
+    // TCP: a socket that never blocks, on this thread's event loop.
+    void askOverTcp(const PrinterLink& link);
+    void connectTo(const QHostAddress& address, quint16 port);
+    void askNext();
+    void readAnswer();
 
     PrinterLinks m_links;
     std::chrono::milliseconds m_limit;
     QDeadlineTimer m_deadline;
     QBasicTimer m_timer;
-    bool m_started = false;
-    void askOverTcp(const PrinterLink& link);
-    void connectTo(const QHostAddress& address, quint16 port);
-    void askNext();
-    void readAnswer();
+    bool m_started = false; // out of the constructor: the word may be said at once
+    bool m_done = false;
+    QString m_linkText;
+    OwnWord m_word;
     int m_fd = -1;
     QSocketNotifier* m_reader = nullptr;
     QSocketNotifier* m_writer = nullptr;
     QByteArray m_bytes;
     int m_asked = 0;
-    QString m_linkText;
-    bool m_done = false;
-    OwnWord m_word;
 };
 
 } // namespace devices
