@@ -26,6 +26,8 @@ public:
     void show();
 
 private:
+    void endJobs();
+
     QtToolkit m_toolkit;
     QtScreens m_screens;
     PosixProcesses m_processes;

@@ -2,6 +2,7 @@
 
 #include "base/programfolder.h"
 #include "devices/samples.h"
+#include "devices/words.h"
 #include "headless/checkoptions.h"
 #include "headless/checkrun.h"
 #include "headless/comportlist.h"
@@ -11,7 +12,6 @@
 #include "platform/gui/qtscreens.h"
 #include "platform/mscomm.h"
 #include "platform/posixprocesses.h"
-#include "settings/ayarmodul.h"
 #include "settings/keys.h"
 
 #include <QCoreApplication>
@@ -192,27 +192,6 @@ quint16 statusPort()
     return ok && port > 0 && port < 65536 ? quint16(port) : quint16(9100);
 }
 
-QString settingsProblem()
-{
-    const QString path = ayarmodul::SettingsPath();
-    // Opened without waiting and looked at before anything is read: a FIFO would wait for a
-    // writer for ever, a device might never end.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return (errno == ENOENT ? QStringLiteral("ayar dosyası yok: ")
-                                : QStringLiteral("ayar dosyası okunamıyor: ")) +
-               path +
-               (errno == ENOENT
-                    ? QString()
-                    : QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')'));
-    struct stat st = {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!regular)
-        return QStringLiteral("ayar dosyası düzenli bir dosya değil: ") + path;
-    return {};
-}
-
 // SIGTERM and SIGINT reach the event loop through a pipe: the run then cancels its own jobs
 // before the program ends, instead of leaving receipts and drawer kicks queued.
 int signalPipe[2] = {-1, -1};
@@ -330,9 +309,10 @@ int RunHeadless(int argc, char* argv[])
         return headless::Ok;
     }
 
-    if (const QString problem = settingsProblem(); !problem.isEmpty())
-        return refuse(problem, options.json, version, options.prometheusFile);
+    // One reading for the whole run: a save meanwhile is all in it or not at all.
     const headless::DeviceSettings settings = headless::DeviceSettings::Read();
+    if (!settings.problem.isEmpty())
+        return refuse(settings.problem, options.json, version, options.prometheusFile);
     if (options.mode == headless::Mode::Drawer) {
         const QString queue = settings.printer[options.drawerSlot - 1];
         if (queue.isEmpty() || queue == keys::NoPrinter)
@@ -376,20 +356,22 @@ int RunHeadless(int argc, char* argv[])
                                 options.areas.contains(headless::Area::Display);
         report.devices = run->run(settings);
     }
-    // A receipt given up on is cancelled on a thread of its own: the cancel must reach the
-    // server before the program ends, or the receipt prints later with nobody there.
-    const auto cancelsOut = [] { CupsPrinting::cancelsSent(std::chrono::seconds(2)); };
+    // Every job handed over is completed or cancelled before the program ends, or the receipt
+    // prints later with nobody there; what the server would not cancel is said.
+    const JobsLeft left = printing.endJobs();
     if (stopSignals.signal() != 0) {
-        // Stopped from outside: the jobs are cancelled; no report, and the last Prometheus file
-        // stays as it was rather than reporting a check that did not finish.
-        cancelsOut();
-        write(stderr, QStringLiteral("vorkasta: durduruldu; gönderilen işler iptal edildi\n"));
+        // Stopped from outside: no report, and the last Prometheus file stays as it was rather
+        // than reporting a check that did not finish.
+        write(stderr, QStringLiteral("vorkasta: durduruldu") +
+                          (!left.none()         ? QStringLiteral("; ") + words::JobsLeftBehind(left)
+                           : left.cancelled > 0 ? QStringLiteral("; gönderilen işler iptal edildi")
+                                                : QString()) +
+                          QLatin1Char('\n'));
         run->workersIdle();
         runtimeDir.reset();
         ::_exit(128 + stopSignals.signal());
     }
 
-    cancelsOut();
     // The file first: when it cannot be written, the output's first line says so.
     keepMetrics(options.prometheusFile, report);
     // The history is for people looking back; a check never fails for it.
@@ -400,6 +382,8 @@ int RunHeadless(int argc, char* argv[])
     write(stdout, options.json ? headless::FormatJson(report) : headless::FormatTable(report));
     if (options.json && !report.problem.isEmpty())
         write(stderr, QStringLiteral("vorkasta: ") + report.problem + QLatin1Char('\n'));
+    if (!left.none())
+        write(stderr, QStringLiteral("vorkasta: ") + words::JobsLeftBehind(left) + QLatin1Char('\n'));
     // A print server call cut short by the time limit may block for long: the results are out,
     // so the process ends without waiting for it.
     if (!run->workersIdle()) {

@@ -11,6 +11,7 @@
 #include "widgets/fonts.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <unistd.h>
 
 int RunSummary(QApplication& app)
@@ -35,7 +36,13 @@ int RunSummary(QApplication& app)
     auto* window = new summary::SummaryWindow(setup);
     window->show();
     const int status = app.exec();
-    // KAPAT never waits for a hung print server: what is still blocked ends with the process.
+    // The window is gone at once; the process ends once every job it handed over is completed
+    // or cancelled, each wait bounded. What the print server would not cancel is said.
+    if (const QString left = window->leave(); !left.isEmpty()) {
+        const QByteArray line = QStringLiteral("vorkasta: %1\n").arg(left).toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    }
+    // A worker still blocked on a hung server, asking a queue's state, ends with the process.
     if (!window->shutDown(2500))
         ::_exit(status);
     delete window;

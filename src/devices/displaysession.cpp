@@ -5,10 +5,8 @@
 #include "settings/ayarmodul.h"
 #include "settings/keys.h"
 
-#include <QLocale>
 #include <QStringList>
 #include <algorithm>
-#include <cmath>
 
 QString DisplayLine(const QString& text, const QString& pattern, int k)
 {
@@ -19,23 +17,6 @@ QString DisplayLine(const QString& text, const QString& pattern, int k)
     // Filled from the right, every character of the text lands ahead of the suffix: a text
     // longer than the placeholders keeps its head in front, a shorter one leaves empty places.
     return (text + suffix).left(std::max(0, k));
-}
-
-std::optional<int> StoredPortNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    double value = QLocale().toDouble(t, &ok);
-    if (!ok)
-        value = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    value = std::nearbyint(value);
-    if (value < -32768 || value > 32767)
-        return std::nullopt;
-    return static_cast<int>(value);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "devices/verdict.h"
 #include "platform/serialport.h"
+#include "settings/storedport.h"
 
 #include <QString>
 #include <functional>
@@ -20,10 +21,6 @@ inline const QString EightDigits3 = QString(8, QLatin1Char('&')) + QString(9, QL
 // from its right end; characters beyond the placeholders stand ahead of them, and a
 // placeholder without a character shows nothing; the suffix follows as it is.
 QString DisplayLine(const QString& text, const QString& pattern, int k);
-
-// The port number stored as text: a decimal number, rounded; nothing for an empty text, a text
-// that is no number, or a value outside -32768 to 32767.
-std::optional<int> StoredPortNumber(const QString& text);
 
 // An amount as a person types it, written with '.', exactly two decimals (rounded half away
 // from zero) and no grouping, whatever the locale. With both '.' and ',' the last one is the

@@ -72,7 +72,11 @@ StatusProbe::StatusProbe(const QString& address, quint16 port, int limitMs, QObj
         finish(QStringLiteral("durum sorulamadı: ") + socketWords(e, m_socket.errorString()));
     });
     m_limit.start(limitMs);
-    m_socket.connectToHost(address, port);
+    // On the next turn of the event loop: an address that fails at once (no route, a link-local
+    // address without its interface) fails inside connectToHost(), and finished() must come
+    // after the caller has connected to it.
+    QMetaObject::invokeMethod(
+        this, [this, address, port] { m_socket.connectToHost(address, port); }, Qt::QueuedConnection);
 }
 
 void StatusProbe::ask()

@@ -28,7 +28,8 @@ PrinterStatus DecodeStatus(const QByteArray& bytes, int count = 4);
 
 // Asks one printer over TCP, asynchronously: DLE EOT n for n = 1 to `count` (4, or 1 for the
 // printer status alone), one byte back for each. Emits finished() once, when all bytes came, the
-// connection failed or the time is up.
+// connection failed or the time is up; never before the event loop has turned once after the
+// constructor, so a caller always hears it.
 class StatusProbe final : public QObject
 {
     Q_OBJECT

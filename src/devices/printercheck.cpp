@@ -1,5 +1,6 @@
 #include "devices/printercheck.h"
 
+#include "base/plaintext.h"
 #include "devices/scanner.h"
 #include "devices/words.h"
 #include "platform/escpos.h"
@@ -39,15 +40,12 @@ QString withNote(const QString& reason, const QString& note)
 // the printed Turkish letters may come out wrong.
 QString encodingNote(const QueueState& q)
 {
-    QString value = q.encoding.trimmed();
+    const QString value = q.encoding.trimmed();
     if (value.isEmpty() || escpos::EncodingNamed(value))
         return {};
     // Anyone with lpadmin sets the value: a line break in it would split the reason line.
-    for (QChar& c : value)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = QLatin1Char('?');
-    return words::UnknownCodePage(value, q.raw ? QStringLiteral("PC857") : QStringLiteral("düz metin"));
+    return words::UnknownCodePage(plaintext::Plain(value),
+                                  q.raw ? QStringLiteral("PC857") : QStringLiteral("düz metin"));
 }
 
 } // namespace

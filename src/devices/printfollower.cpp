@@ -61,6 +61,8 @@ void PrintFollower::answered(const JobState& s, bool last)
     if (m_done)
         return;
     if (!s.ok) {
+        // Not known to be gone: it must not come out later, when nobody takes it for a test.
+        m_printing.cancelJob(m_printer, m_job);
         finish(false, s.reason);
         return;
     }
@@ -75,8 +77,9 @@ void PrintFollower::answered(const JobState& s, bool last)
             ask(true); // once more, with the queue's own reasons
             return;
         }
-        // A receipt that comes out hours later, when the printer is back, would only confuse.
-        if (outOfTime)
+        // A receipt that comes out hours later, when the printer is back, would only confuse;
+        // a stopped job goes on when its printer does.
+        if (outOfTime || s.state == jobStopped)
             m_printing.cancelJob(m_printer, m_job);
         finish(false, whyNotPrinted(s, outOfTime, m_limit));
         return;
@@ -86,12 +89,12 @@ void PrintFollower::answered(const JobState& s, bool last)
     m_interval = std::min(m_interval * 3 / 2, 100);
 }
 
-void PrintFollower::giveUp(std::chrono::milliseconds wait)
+void PrintFollower::giveUp()
 {
     if (m_done)
         return;
-    // The program may end right after: the cancel is waited for, briefly.
-    m_printing.cancelJobAndWait(m_printer, m_job, wait);
+    // In the background: the program's way out waits for it (Printing::endJobs).
+    m_printing.cancelJob(m_printer, m_job);
     stop();
 }
 

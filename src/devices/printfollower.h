@@ -24,9 +24,9 @@ public:
     const QString& printer() const { return m_printer; }
     bool done() const { return m_done; }
 
-    // Stops following now: the job is cancelled (waiting at most `wait` for the server), so it
-    // never comes out later, and finished() says it was not printed in the time it had.
-    void giveUp(std::chrono::milliseconds wait = std::chrono::seconds(2));
+    // Stops following now: the job is cancelled, so it never comes out later, and finished()
+    // says it was not printed in the time it had.
+    void giveUp();
     // The same without cancelling: the caller cancels the job itself.
     void stop();
 

@@ -1,5 +1,7 @@
 #include "devices/scanner.h"
 
+#include "base/plaintext.h"
+
 #include <algorithm>
 
 namespace scanner {
@@ -77,7 +79,9 @@ Verdict ScanVerdict(const QList<KeyText>& keys, Suffix suffix, const std::option
         detail += QStringLiteral(", saniyede %1 karakter")
                       .arg(qRound(1000.0 * (count - 1) / std::max<qint64>(span, 1)));
     detail += QStringLiteral(", ") + suffixText(suffix);
-    const QString read = QStringLiteral("okunan: %1; ").arg(text);
+    // What the scanner sent is shown, copied and printed as plain text.
+    const QString shown = plaintext::Plain(text);
+    const QString read = QStringLiteral("okunan: %1; ").arg(shown);
     const auto handTyped = [&] {
         v.state = State::Warning;
         v.message = QStringLiteral("elle yazıldı");
@@ -121,7 +125,7 @@ Verdict ScanVerdict(const QList<KeyText>& keys, Suffix suffix, const std::option
     if (byHand)
         return handTyped();
     v.state = State::Warning;
-    v.message = QStringLiteral("Test kodu değil, başka bir kod okundu: %1").arg(text);
+    v.message = QStringLiteral("Test kodu değil, başka bir kod okundu: %1").arg(shown);
     v.detail = computer ? detail : detail + QStringLiteral("; bu bilgisayarın klavye düzeni bilinmiyor");
     return v;
 }

@@ -17,7 +17,7 @@ enum class State
 // the headless check prints it as the reason, the status window as a row.
 struct Verdict
 {
-    QString kind;            // printer, network, display, monitors, drawer, scanner
+    QString kind;            // printer, network, display, monitors, drawer, scanner, scale
     std::optional<int> slot; // 1 to 10 for a slot's printer or address
     QString target;          // queue, address, COMn or monitor count
     State state = State::Failed;
@@ -26,6 +26,8 @@ struct Verdict
     // gives the same words in every front-end.
     QString message;
     QString detail; // what was seen (state, device, bounds), for people
+    // The weight a scale settled on, in kilograms; for other devices, and a scale without one, none.
+    std::optional<double> weight;
 
     // A device not yet judged: failed until a rule says otherwise.
     static Verdict Of(QString kind, std::optional<int> slot, QString target)

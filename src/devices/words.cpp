@@ -1,6 +1,7 @@
 #include "devices/words.h"
 
 #include "devices/escposstatus.h"
+#include "devices/scaleprotocol.h"
 #include "platform/mscomm.h"
 #include "platform/serverwords.h"
 
@@ -96,6 +97,144 @@ QString PermissionFix(const QString& device, const QString& group)
         .arg(device, user, group);
 }
 
+QString UnknownDots(const QString& value, const QString& used)
+{
+    return QStringLiteral("Bilinmeyen nokta genişliği '%1' (vorkasta-dots-default), %2 kullanılır")
+        .arg(value, used);
+}
+
+QString ServiceReceiptPrinted()
+{
+    return QStringLiteral("SERVİS FİŞİ BASILDI");
+}
+
+QString ServiceNotSent(const QString& name)
+{
+    return name + QStringLiteral(" YAZICISINA SERVİS FİŞİ GÖNDERİLMEDİ");
+}
+
+QString ServiceNotPrinted(const QString& name)
+{
+    return name + QStringLiteral(" YAZICISI SERVİS FİŞİNİ BASAMADI");
+}
+
+QString ServiceNeedsRawQueue()
+{
+    return QStringLiteral("Servis fişi ham bir ESC/POS kuyruğu ister");
+}
+
+namespace {
+
+// "3 sn", "0,5 sn".
+QString seconds(int ms)
+{
+    QString s = QString::number(ms / 1000.0, 'g', 3);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s + QStringLiteral(" sn");
+}
+
+} // namespace
+
+QString ScaleRead(const QString& weight)
+{
+    return QStringLiteral("TERAZİ OKUNDU: ") + weight;
+}
+
+QString ScaleUnsettled(int waitedMs, const QString& lastWeight)
+{
+    const QString last =
+        lastWeight.isEmpty() ? QString() : QStringLiteral(" (son okunan %1)").arg(lastWeight);
+    return QStringLiteral("TERAZİ DENGEYE GELMEDİ\nağırlık %1 içinde sabitlenmedi%2: kefeye bir şey "
+                          "dokunmadığından, titreşim ya da hava akımı olmadığından emin olun")
+        .arg(seconds(waitedMs), last);
+}
+
+QString ScaleUnderZero(const QString& weight)
+{
+    const QString shows = weight.isEmpty() ? QStringLiteral("terazi sıfırın altında")
+                                           : QStringLiteral("terazi %1 gösteriyor").arg(weight);
+    return QStringLiteral("TERAZİ SIFIRIN ALTINDA\n%1: kefeyi boşaltıp teraziyi sıfırlayın").arg(shows);
+}
+
+QString ScaleOverCapacity()
+{
+    return QStringLiteral("TERAZİNİN KAPASİTESİ AŞILDI\nkefedeki yük terazinin tartabileceğinden fazla: yükü "
+                          "alın; boş kefede de sürerse terazinin ayarı bozulmuş olabilir");
+}
+
+QString ScaleFault(unsigned faults, int errorCode)
+{
+    static const std::pair<unsigned, const char*> table[] = {
+        {devices::RamError, "bellek (RAM) hatası"},
+        {devices::RomError, "program belleği (ROM) hatası"},
+        {devices::EepromError, "ayar belleği (EEPROM) hatası"},
+        {devices::CalibrationError, "kalibrasyon bozuk"},
+        {devices::InitialZeroError, "açılışta sıfır alınamadı: kefe boşken teraziyi yeniden açın"},
+        {devices::OutsideZeroRange, "sıfır alma sınırının dışında: kefe boşken teraziyi yeniden açın"},
+        {devices::UnknownCommand, "terazi isteği tanımadı: tartiprotokol ayarını denetleyin"},
+        {devices::NoWeight, "terazi ağırlık göndermedi"},
+    };
+    QStringList parts;
+    for (const auto& [bit, text] : table)
+        if (faults & bit)
+            parts << QString::fromUtf8(text);
+    if (faults & devices::ErrorCode)
+        parts << QStringLiteral("terazi hata kodu %1 bildirdi (terazinin kılavuzuna bakın)").arg(errorCode);
+    return QStringLiteral("TERAZİ HATA BİLDİRDİ\n") + parts.join(QStringLiteral("; "));
+}
+
+QString ScaleSilent(const QString& port, const QString& line, int waitedMs)
+{
+    return QStringLiteral(
+               "TERAZİ YANIT VERMİYOR\n%1 üzerinde %2 ile %3 içinde hiçbir bayt gelmedi: kabloyu, "
+               "terazinin açık olduğunu, port numarasını (tartiport) ve hızı (tartihiz) denetleyin")
+        .arg(port, line, seconds(waitedMs));
+}
+
+QString ScaleUnreadable(qsizetype bytes, const QString& protocol, const QString& line,
+                        const QString& otherProtocol)
+{
+    if (!otherProtocol.isEmpty())
+        return QStringLiteral("TERAZİNİN YANITI OKUNAMADI\ngelen %1 bayt %2 biçiminde değil, %3 biçiminde: "
+                              "tartiprotokol ayarını denetleyin")
+            .arg(bytes)
+            .arg(protocol, otherProtocol);
+    return QStringLiteral("TERAZİNİN YANITI OKUNAMADI\ngelen %1 bayt %2 biçimine uymuyor: hız ya da eşlik "
+                          "(parity) yanlış olabilir; terazinin ayarını %3 ile karşılaştırın")
+        .arg(bytes)
+        .arg(protocol, line);
+}
+
+QString ScaleSettingsWrong(const QString& why)
+{
+    return QStringLiteral("TERAZİ AYARI HATALI\n") + why;
+}
+
+QString ScaleNotSet()
+{
+    return QStringLiteral("TERAZİ AYARLANMAMIŞ\ntartiport boş");
+}
+
+QString ScalePortMissing(const QString& port)
+{
+    return QStringLiteral("TERAZİ PORTU BULUNAMADI\n%1 diye bir port yok").arg(port);
+}
+
+QString ScalePortNotOpened(const QString& reason)
+{
+    return QStringLiteral("TERAZİ PORTU AÇILAMADI\n") + reason;
+}
+
+QString ScaleLineFailed(const QString& reason)
+{
+    return QStringLiteral("TERAZİ OKUNAMADI\n") + reason;
+}
+
+QString ScaleStopped()
+{
+    return QStringLiteral("TERAZİ DENETİMİ DURDURULDU");
+}
+
 QString DeviceName(const QString& kind, std::optional<int> slot)
 {
     QString name = kind == QLatin1String("printer")    ? QStringLiteral("Yazıcı")
@@ -104,6 +243,8 @@ QString DeviceName(const QString& kind, std::optional<int> slot)
                    : kind == QLatin1String("monitors") ? QStringLiteral("Ekranlar")
                    : kind == QLatin1String("scanner")  ? QStringLiteral("Barkod okuyucu")
                    : kind == QLatin1String("drawer")   ? QStringLiteral("Çekmece")
+                   : kind == QLatin1String("service")  ? QStringLiteral("Servis fişi")
+                   : kind == QLatin1String("scale")    ? QStringLiteral("Terazi")
                                                        : kind;
     return slot ? name + QLatin1Char(' ') + QString::number(*slot) : name;
 }
@@ -212,6 +353,21 @@ QString DescribeReasons(const QString& message, const QStringList& reasons)
             parts << t;
     }
     return parts.join(QStringLiteral("; "));
+}
+
+QString JobsLeftBehind(const JobsLeft& left)
+{
+    if (left.none())
+        return {};
+    QStringList parts;
+    if (left.jobs.size() == 1)
+        parts << left.jobs.first() + QStringLiteral(" işi iptal edilemedi");
+    else if (!left.jobs.isEmpty())
+        parts << left.jobs.join(QStringLiteral(", ")) + QStringLiteral(" işleri iptal edilemedi");
+    if (left.handOffs > 0)
+        parts << QStringLiteral("yazdırma sunucusuna verilmekte olan %1 iş yarıda kaldı").arg(left.handOffs);
+    return parts.join(QStringLiteral(", ")) + QStringLiteral(": ") + left.reason +
+           QStringLiteral("; sonradan basılabilir");
 }
 
 } // namespace words

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/verdict.h"
+#include "platform/printing.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,14 +56,46 @@ QString DescribeReasons(const QString& message, const QStringList& reasons);
 // A queue's vorkasta-encoding-default that names no known code page, and what is sent instead:
 // "Bilinmeyen kod sayfası 'cp-1254' (vorkasta-encoding-default), PC857 kullanılır".
 QString UnknownCodePage(const QString& value, const QString& used);
+// The same for a vorkasta-dots-default that names no known head width:
+// "Bilinmeyen nokta genişliği '600' (vorkasta-dots-default), 576 kullanılır".
+QString UnknownDots(const QString& value, const QString& used);
 
-// "Yazıcı 1", "Ağ 3", "Müşteri ekranı", "Ekranlar", "Barkod okuyucu", "Çekmece 2": a device
-// as every front-end names it.
+// The service receipt.
+QString ServiceReceiptPrinted();                // "SERVİS FİŞİ BASILDI"
+QString ServiceNotSent(const QString& name);    // "Kasa YAZICISINA SERVİS FİŞİ GÖNDERİLMEDİ"
+QString ServiceNotPrinted(const QString& name); // "Kasa YAZICISI SERVİS FİŞİNİ BASAMADI"
+QString ServiceNeedsRawQueue();                 // "Servis fişi ham bir ESC/POS kuyruğu ister"
+
+// The scale's first lines and causes. Weights come in Turkish notation ("1,234 kg"), lines as
+// "9600 7E1", ports as "COM3".
+QString ScaleRead(const QString& weight); // "TERAZİ OKUNDU: 1,234 kg"
+QString ScaleUnsettled(int waitedMs, const QString& lastWeight);
+QString ScaleUnderZero(const QString& weight); // the weight may be unknown (empty)
+QString ScaleOverCapacity();
+QString ScaleFault(unsigned faults, int errorCode); // what devices::ScaleFault bits say
+QString ScaleSilent(const QString& port, const QString& line, int waitedMs);
+// Bytes came that are no frame of the protocol; `otherProtocol` names another protocol whose
+// frames they are, when there is one.
+QString ScaleUnreadable(qsizetype bytes, const QString& protocol, const QString& line,
+                        const QString& otherProtocol);
+QString ScaleSettingsWrong(const QString& why);
+QString ScaleNotSet();
+QString ScalePortMissing(const QString& port);
+QString ScalePortNotOpened(const QString& reason);
+QString ScaleLineFailed(const QString& reason);
+QString ScaleStopped();
+
+// "Yazıcı 1", "Ağ 3", "Müşteri ekranı", "Ekranlar", "Barkod okuyucu", "Çekmece 2", "Servis fişi 1",
+// "Terazi": a device as every front-end names it.
 QString DeviceName(const QString& kind, std::optional<int> slot);
 // "TAMAM", "UYARI", "HATA", "DENETLENMEDİ".
 QString StateWord(devices::State state);
 
 // Two lines: the first line, and the cause below it when there is one.
 QString WithCause(const QString& first, const QString& cause);
+
+// What the way out could not cancel, in one line, empty when nothing is left: "mutfak #12 işi
+// iptal edilemedi: Yazdırma sunucusu (CUPS) yanıt vermiyor; sonradan basılabilir".
+QString JobsLeftBehind(const JobsLeft& left);
 
 } // namespace words

@@ -1,5 +1,7 @@
 #include "headless/checkoptions.h"
 
+#include "base/plaintext.h"
+
 namespace headless {
 
 namespace {
@@ -19,13 +21,9 @@ std::optional<Area> areaNamed(const QString& name)
 
 // An argument as the one-line message shows it: a line break or another control character in it
 // (anything can be passed) would split the line that monitoring reads.
-QString shown(QString arg)
+QString shown(const QString& arg)
 {
-    for (QChar& c : arg)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Separator_Line ||
-            c.category() == QChar::Separator_Paragraph)
-            c = QLatin1Char('?');
-    return arg;
+    return plaintext::Plain(arg);
 }
 
 Options failed(const QString& why)

@@ -1,5 +1,6 @@
 #include "headless/checkrun.h"
 
+#include "base/plaintext.h"
 #include "devices/displaysession.h"
 #include "devices/drawer.h"
 #include "devices/escposstatus.h"
@@ -13,14 +14,12 @@
 #include "platform/process.h"
 #include "platform/screens.h"
 #include "platform/serialport.h"
-#include "settings/ayarmodul.h"
 #include "settings/keys.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <thread>
 
 namespace headless {
 
@@ -28,30 +27,17 @@ using devices::Verdict;
 
 namespace {
 
+// What ping said last, kept as the detail: plain text, whatever a reply held.
 QString lastLine(const QByteArray& output)
 {
     const QList<QByteArray> lines = output.trimmed().split('\n');
-    return lines.isEmpty() ? QString() : QString::fromLocal8Bit(lines.last().trimmed());
+    return lines.isEmpty() ? QString() : plaintext::Plain(QString::fromLocal8Bit(lines.last().trimmed()));
 }
 
 // How long a cancel may wait for the print server on the way out.
 constexpr std::chrono::seconds cancelWait{2};
 
 } // namespace
-
-DeviceSettings DeviceSettings::Read()
-{
-    using ayarmodul::ReadIni;
-    const QString file = ayarmodul::SettingsPath();
-    DeviceSettings s;
-    for (int n = 1; n <= 10; ++n) {
-        s.printer[n - 1] = ReadIni(keys::Section, keys::Printer(n), file);
-        s.address[n - 1] = ReadIni(keys::Section, keys::Address(n), file);
-    }
-    s.port = ReadIni(keys::Section, keys::DisplayPort, file);
-    s.speed = ReadIni(keys::Section, keys::DisplaySpeed, file);
-    return s;
-}
 
 struct CheckRun::Ping
 {
@@ -204,7 +190,7 @@ void CheckRun::startPrinters(const DeviceSettings& settings)
                     if (job == 0)
                         complete(index, v);
                     else if (*m_ended)
-                        printing->cancelJobAndWait(name, job, cancelWait);
+                        printing->cancelJob(name, job);
                     else
                         followJob(index, v, job, note);
                 },
@@ -400,22 +386,13 @@ void CheckRun::giveUp(const QString& why)
         }
         p->probe.reset();
     }
-    // Jobs still followed are cancelled together, each waiting briefly for the server.
-    std::vector<std::pair<QString, int>> jobs;
+    // Jobs still followed are cancelled in the background, the window meanwhile answering;
+    // the program's way out waits for the cancels (Printing::endJobs).
     for (const QPointer<PrintFollower>& f : m_followers)
-        if (f && !f->done()) {
-            jobs.emplace_back(f->printer(), f->job());
-            f->stop(); // reports "not printed in time" through finished()
-        }
+        if (f && !f->done())
+            f->giveUp(); // reports "not printed in time" through finished()
     if (m_drawer)
         m_drawer->giveUp();
-    std::vector<std::thread> cancels;
-    for (const auto& [printer, job] : jobs)
-        cancels.emplace_back([printing = m_services.printing, printer, job] {
-            printing->cancelJobAndWait(printer, job, cancelWait);
-        });
-    for (std::thread& t : cancels)
-        t.join();
     for (qsizetype i = 0; i < m_results.size(); ++i) {
         if (m_done[i])
             continue;

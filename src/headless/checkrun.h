@@ -2,6 +2,7 @@
 
 #include "devices/verdict.h"
 #include "headless/checkoptions.h"
+#include "settings/devicesettings.h"
 
 #include <QObject>
 #include <QPointer>
@@ -48,14 +49,7 @@ struct Plan
 };
 
 // The settings of the devices, read once at the start of a run.
-struct DeviceSettings
-{
-    QString printer[10];
-    QString address[10];
-    QString port;
-    QString speed;
-    static DeviceSettings Read();
-};
+using ayarmodul::DeviceSettings;
 
 // Checks every configured device at once on the caller's event loop: each ping is a child of
 // its own whose pipe a socket notifier reads, each printer's status a socket; the print server

@@ -2,6 +2,7 @@
 
 #include "headless/report.h"
 
+#include "base/plaintext.h"
 #include "base/programfolder.h"
 #include "platform/comports.h"
 #include "platform/mscomm.h"
@@ -63,6 +64,11 @@ QList<ComPortEntry> ListComPorts(const QString& byIdFolder)
         e.reason = r.reason;
         ports << e;
     }
+    // A device names itself (USB maker and product), and anyone who may change ports/ names a
+    // link's target: plain text on the terminal and in the JSON.
+    for (ComPortEntry& e : ports)
+        for (QString* text : {&e.device, &e.byId, &e.maker, &e.product, &e.reason})
+            *text = plaintext::Plain(*text);
     return ports;
 }
 

@@ -48,7 +48,9 @@ QString padded(const QString& s, qsizetype width)
     return s + QString(std::max<qsizetype>(0, width - s.size()), QLatin1Char(' '));
 }
 
-QString statusWord(Status s)
+} // namespace
+
+QString StatusWord(Status s)
 {
     switch (s) {
     case Ok:
@@ -62,6 +64,8 @@ QString statusWord(Status s)
     }
     return QStringLiteral("BİLİNMİYOR");
 }
+
+namespace {
 
 // One line whatever a reason or a stored name holds, and no '|', which a monitoring system takes
 // for the start of the performance data on any line of the output.
@@ -128,7 +132,7 @@ QString FormatPluginLine(const Report& report)
             parts << QStringLiteral("%1 aygıt tamam").arg(report.devices.size());
         text = parts.join(QStringLiteral(", "));
     }
-    QString line = QStringLiteral("VORKASTA ") + statusWord(status) + QStringLiteral(" - ") + oneLine(text);
+    QString line = QStringLiteral("VORKASTA ") + StatusWord(status) + QStringLiteral(" - ") + oneLine(text);
     if (status == Unknown && report.devices.isEmpty())
         return line;
 
@@ -193,7 +197,7 @@ QString FormatTable(const Report& report)
     out += AlignedRows(rows);
     const QString tillWarning = report.warning();
     out += QStringLiteral("%1: %2 aygıt, %3 hata, %4 uyarı%5 (%6, %7)\n")
-               .arg(statusWord(report.status()))
+               .arg(StatusWord(report.status()))
                .arg(report.devices.size())
                .arg(failures)
                .arg(warnings)

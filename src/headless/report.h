@@ -25,6 +25,9 @@ enum Status
     Unknown = 3
 };
 
+// "TAMAM", "UYARI", "HATA", "BİLİNMİYOR": the status as the plugin line says it.
+QString StatusWord(Status status);
+
 struct Report
 {
     QString host;

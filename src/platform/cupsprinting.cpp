@@ -1,5 +1,6 @@
 #include "platform/cupsprinting.h"
 
+#include "base/plaintext.h"
 #include "platform/escpos.h"
 #include "platform/serverwords.h"
 
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 #include <mutex>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -39,6 +42,7 @@ namespace {
     X(httpClose)                                                                                             \
     X(httpAssembleURIf)                                                                                      \
     X(httpConnect2)                                                                                          \
+    X(httpGetFd)                                                                                             \
     X(httpSetTimeout)                                                                                        \
     X(ippAddInteger)                                                                                         \
     X(ippAddString)                                                                                          \
@@ -91,15 +95,28 @@ QString inTurkish(const QString& said)
     return words.isEmpty() ? said : words;
 }
 
+// The C library's words in English whatever the locale, so that the table knows them: a Turkish
+// message is quoted as not ours.
+QString systemWords(int err)
+{
+    const char* said = ::strerrordesc_np(err);
+    return said ? QString::fromUtf8(said) : QStringLiteral("hata %1").arg(err);
+}
+
 QString lastReason()
 {
-    return inTurkish(QString::fromUtf8(cups().cupsLastErrorString()));
+    return inTurkish(plaintext::Plain(QString::fromUtf8(cups().cupsLastErrorString())));
 }
 
 bool failed(ipp_status_t status)
 {
     return status > IPP_STATUS_OK_EVENTS_COMPLETE;
 }
+
+// IPP job-state values that end a job for good.
+constexpr int jobCanceled = 7;
+constexpr int jobAborted = 8;
+constexpr int jobCompleted = 9;
 
 // A function, not a static: a worker may still ask for it while the program ends.
 QString notAnswering()
@@ -112,6 +129,11 @@ QString unreachable(const QString& why)
     return QStringLiteral("Yazdırma sunucusuna (CUPS) ulaşılamadı: ") + why;
 }
 
+QString endingWords()
+{
+    return QStringLiteral("Program kapanıyor; yazdırma sunucusuna iş verilmedi");
+}
+
 } // namespace
 
 // Opened, used and closed on worker threads, one at a time.
@@ -119,20 +141,137 @@ struct CupsPrinting::Connection
 {
     http_t* http = nullptr;
     std::atomic<bool> timedOut{false};
-    QString failure; // why it did not open
+    std::atomic<bool> cut{false}; // cut short by the program's way out
+    QString failure;              // why it did not open
 
     ~Connection()
     {
         if (http)
             cups().httpClose(http);
     }
-    // Why the last request on it failed: its time limit, or the server's own words.
-    QString reason() const { return timedOut ? notAnswering() : lastReason(); }
+    // Why the last request on it failed: the way out, its time limit, or the server's own words.
+    QString reason() const { return cut ? endingWords() : timedOut ? notAnswering() : lastReason(); }
+};
+
+// The jobs this program handed over, from the moment the server numbered each until it is known
+// to have ended or was cancelled, and the hand-offs under way: what the way out settles. Shared
+// with the workers, which may outlive the printing object.
+struct CupsPrinting::Ledger
+{
+    using Job = std::pair<QByteArray, int>;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closing = false;
+    int handOffs = 0; // hand-offs under way: each may yet get a job from the server
+    int cancels = 0;  // cancels on their way to the server
+    int cancelled = 0;
+    std::vector<Job> live;
+    std::vector<Connection*> cuttable; // hand-offs' connections the way out may cut short
+    QString why;                       // why the last cancel did not get through
+
+    // Ends the wait of a request on it at once; only the descriptor is touched, while the
+    // connection is registered (and so open).
+    static void cutShort(Connection* c)
+    {
+        c->cut = true;
+        ::shutdown(cups().httpGetFd(c->http), SHUT_RDWR);
+    }
+
+    // False once the program is on its way out: nothing more is handed over.
+    bool beginHandOff()
+    {
+        std::lock_guard lock(mutex);
+        if (closing)
+            return false;
+        ++handOffs;
+        return true;
+    }
+    void endHandOff()
+    {
+        std::lock_guard lock(mutex);
+        --handOffs;
+        changed.notify_all();
+    }
+    bool ending()
+    {
+        std::lock_guard lock(mutex);
+        return closing;
+    }
+    // A job the server has just numbered. False when the program is on its way out meanwhile:
+    // the hand-off then goes no further and cancels it itself.
+    bool created(const QByteArray& printer, int job)
+    {
+        std::lock_guard lock(mutex);
+        live.emplace_back(printer, job);
+        return !closing;
+    }
+    void ended(const QByteArray& printer, int job, bool byCancel)
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = std::find(live.begin(), live.end(), Job(printer, job)); it != live.end()) {
+            live.erase(it);
+            cancelled += byCancel;
+        }
+        changed.notify_all();
+    }
+    void notCancelled(const QString& reason)
+    {
+        std::lock_guard lock(mutex);
+        why = reason;
+    }
 };
 
 namespace {
 
 using Connection = CupsPrinting::Connection;
+using Ledger = CupsPrinting::Ledger;
+
+// One hand-off, counted while it runs: the way out waits for it. Its connection may be cut
+// short meanwhile (open() to close()), except while Create-Job waits for its answer: that
+// answer is the job's number, which the way out needs to cancel it. Before it there is no job,
+// after it the number is known.
+class HandOff
+{
+public:
+    explicit HandOff(Ledger& ledger) : m_ledger(ledger), m_on(ledger.beginHandOff()) {}
+    ~HandOff()
+    {
+        close();
+        if (m_on)
+            m_ledger.endHandOff();
+    }
+    HandOff(const HandOff&) = delete;
+    HandOff& operator=(const HandOff&) = delete;
+    explicit operator bool() const { return m_on; }
+
+    // From now on the way out may cut the connection; at once when it has begun.
+    void open(Connection* c)
+    {
+        close();
+        if (!c || !c->http)
+            return;
+        std::lock_guard lock(m_ledger.mutex);
+        m_connection = c;
+        m_ledger.cuttable.push_back(c);
+        if (m_ledger.closing)
+            Ledger::cutShort(c);
+    }
+    // Before the connection goes elsewhere (or away), or a request that must not be cut.
+    void close()
+    {
+        if (!m_connection)
+            return;
+        std::lock_guard lock(m_ledger.mutex);
+        std::erase(m_ledger.cuttable, m_connection);
+        m_connection = nullptr;
+    }
+
+private:
+    Ledger& m_ledger;
+    bool m_on;
+    Connection* m_connection = nullptr;
+};
 
 int giveUp(http_t*, void* connection)
 {
@@ -148,7 +287,7 @@ std::shared_ptr<Connection> connectToServer(std::chrono::milliseconds limit)
     c->http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC,
                                   cups().cupsEncryption(), 1, int(limit.count()), nullptr);
     if (!c->http) {
-        c->failure = unreachable(inTurkish(QString::fromLocal8Bit(std::strerror(errno))));
+        c->failure = unreachable(inTurkish(systemWords(errno)));
         return c;
     }
     cups().httpSetTimeout(c->http, double(limit.count()) / 1000.0, giveUp, c.get());
@@ -216,68 +355,71 @@ std::optional<R> runBounded(std::function<R()> work, std::chrono::milliseconds w
     }
 }
 
-void cancelOn(http_t* http, const QByteArray& printer, int job)
+// Cancels the job over a connection of its own; the ledger learns whether the server took it.
+void cancelOn(Ledger& ledger, const QByteArray& printer, int job, std::chrono::milliseconds limit)
 {
-    cups().cupsCancelJob2(http, printer.constData(), job, 0);
+    const auto c = connectToServer(limit);
+    if (!c->http) {
+        ledger.notCancelled(c->failure);
+        return;
+    }
+    const ipp_status_t status = cups().cupsCancelJob2(c->http, printer.constData(), job, 0);
+    if (c->timedOut)
+        ledger.notCancelled(notAnswering());
+    else if (!failed(status))
+        ledger.ended(printer, job, true);
+    // Ended meanwhile (completed, say), or no longer known to the server: nothing left to print.
+    else if (status == IPP_STATUS_ERROR_NOT_POSSIBLE || status == IPP_STATUS_ERROR_NOT_FOUND)
+        ledger.ended(printer, job, false);
+    else
+        ledger.notCancelled(lastReason());
 }
 
 // The job's queue is gone with its document's connection closed; a fresh connection cancels it.
-void cancelDocument(std::shared_ptr<Connection> document, const QByteArray& printer, int job,
+void cancelDocument(Ledger& ledger, std::shared_ptr<Connection> document, const QByteArray& printer, int job,
                     std::chrono::milliseconds limit)
 {
     document.reset();
-    if (job == 0)
-        return;
-    const auto c = connectToServer(limit);
-    if (c->http)
-        cancelOn(c->http, printer, job);
+    if (job != 0)
+        cancelOn(ledger, printer, job, limit);
 }
 
-// Cancels still on their way to the server. The program may end right after reporting a
-// failure; it waits for these first, or a receipt it gave up on could print later. Never freed:
-// a cancel's thread may outlive the statics.
-struct Cancels
+// Counted in the ledger while on its way; never waits for it here.
+template <typename Work> void cancelInBackground(const std::shared_ptr<Ledger>& ledger, Work work)
 {
-    std::mutex mutex;
-    std::condition_variable settled;
-    int running = 0;
-};
-
-Cancels& cancels()
-{
-    static auto* c = new Cancels;
-    return *c;
-}
-
-template <typename Work> void cancelInBackground(Work work)
-{
-    Cancels& c = cancels();
     {
-        std::lock_guard lock(c.mutex);
-        ++c.running;
+        std::lock_guard lock(ledger->mutex);
+        ++ledger->cancels;
     }
-    std::thread([work = std::move(work), &c]() mutable {
+    std::thread([ledger, work = std::move(work)]() mutable {
         work();
-        std::lock_guard lock(c.mutex);
-        --c.running;
-        c.settled.notify_all();
+        std::lock_guard lock(ledger->mutex);
+        --ledger->cancels;
+        ledger->changed.notify_all();
     }).detach();
 }
 
 // The failure is reported now; the cancel may wait on a server that has stopped answering.
-void cancelLater(std::shared_ptr<Connection> document, const QByteArray& printer, int job,
-                 std::chrono::milliseconds limit)
+void cancelLater(const std::shared_ptr<Ledger>& ledger, std::shared_ptr<Connection> document,
+                 const QByteArray& printer, int job, std::chrono::milliseconds limit)
 {
-    cancelInBackground([document = std::move(document), printer, job, limit]() mutable {
-        cancelDocument(std::move(document), printer, job, limit);
+    cancelInBackground(ledger, [ledger, document = std::move(document), printer, job, limit]() mutable {
+        cancelDocument(*ledger, std::move(document), printer, job, limit);
     });
 }
 
-QString attributeText(ipp_t* response, const char* name)
+QString rawAttributeText(ipp_t* response, const char* name)
 {
     ipp_attribute_t* a = cups().ippFindAttribute(response, name, IPP_TAG_ZERO);
     const char* s = a ? cups().ippGetString(a, 0, nullptr) : nullptr;
     return s ? QString::fromUtf8(s) : QString();
+}
+
+// What the server says is anyone's who may set a queue's message or options (cupsdisable -r,
+// lpadmin, a backend): plain text before it goes anywhere.
+QString attributeText(ipp_t* response, const char* name)
+{
+    return plaintext::Plain(rawAttributeText(response, name));
 }
 
 QStringList attributeKeywords(ipp_t* response, const char* name)
@@ -286,7 +428,7 @@ QStringList attributeKeywords(ipp_t* response, const char* name)
     ipp_attribute_t* a = cups().ippFindAttribute(response, name, IPP_TAG_ZERO);
     for (int i = 0; a && i < cups().ippGetCount(a); ++i)
         if (const char* s = cups().ippGetString(a, i, nullptr); s && std::strcmp(s, "none") != 0)
-            list << QString::fromUtf8(s);
+            list << plaintext::Plain(QString::fromUtf8(s));
     return list;
 }
 
@@ -309,10 +451,15 @@ QueueState askQueue(Connection& c, const QByteArray& printer)
     ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                         printerUri(printer).constData());
-    static const char* const wanted[] = {"printer-state",          "printer-is-accepting-jobs",
-                                         "printer-state-reasons",  "printer-state-message",
-                                         "printer-make-and-model", "vorkasta-encoding-default",
-                                         "printer-name",           "device-uri"};
+    static const char* const wanted[] = {"printer-state",
+                                         "printer-is-accepting-jobs",
+                                         "printer-state-reasons",
+                                         "printer-state-message",
+                                         "printer-make-and-model",
+                                         "vorkasta-encoding-default",
+                                         "vorkasta-dots-default",
+                                         "printer-name",
+                                         "device-uri"};
     cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                          int(std::size(wanted)), nullptr, wanted);
     ipp_t* response = cups().cupsDoRequest(c.http, request, "/");
@@ -339,7 +486,9 @@ QueueState askQueue(Connection& c, const QByteArray& printer)
         // A queue without a driver: lpadmin -m raw, or no model at all.
         const QString model = attributeText(response, "printer-make-and-model");
         q.raw = model.isEmpty() || model == QLatin1String("Local Raw Printer");
-        q.encoding = attributeText(response, "vorkasta-encoding-default");
+        // Blanks around a known name still name it.
+        q.encoding = plaintext::Plain(rawAttributeText(response, "vorkasta-encoding-default").trimmed());
+        q.dots = plaintext::Plain(rawAttributeText(response, "vorkasta-dots-default").trimmed());
         q.deviceUri = attributeText(response, "device-uri");
     }
     cups().ippDelete(response);
@@ -386,14 +535,17 @@ struct Opened
 
 } // namespace
 
-CupsPrinting::CupsPrinting(std::chrono::milliseconds requestLimit) : m_limit(requestLimit) {}
+CupsPrinting::CupsPrinting(std::chrono::milliseconds requestLimit)
+    : m_limit(requestLimit), m_ledger(std::make_shared<Ledger>())
+{
+}
 
 CupsPrinting::~CupsPrinting()
 {
     // A document still open would otherwise sit in the queue as an unfinished job.
     while (!m_open.empty()) {
-        cancelDocument(std::move(m_open.back().connection), m_open.back().printer, m_open.back().job,
-                       m_limit);
+        cancelDocument(*m_ledger, std::move(m_open.back().connection), m_open.back().printer,
+                       m_open.back().job, m_limit);
         m_open.pop_back();
     }
 }
@@ -424,7 +576,7 @@ PrinterList CupsPrinting::installedPrinters()
             list.ok = true;
             for (int i = 0; i < count; ++i)
                 if (!dests[i].instance) // instances are option sets of a printer, not printers
-                    list.names << QString::fromUtf8(dests[i].name);
+                    list.names << plaintext::Plain(QString::fromUtf8(dests[i].name));
             cups().cupsFreeDests(count, dests);
             return list;
         },
@@ -503,30 +655,45 @@ PrintResult CupsPrinting::openDocument(const QString& queue, const QString& text
         return Result::failed(QStringLiteral("Varsayılan yazıcı yok."));
 
     const auto limit = m_limit;
+    const auto ledger = m_ledger;
     // A connection of its own per document: a test started during another one's wait prints
     // while the first document is still open on its connection.
     const auto opened = runBounded<Opened>(
-        [limit, printer, text, barcode] {
+        [limit, ledger, printer, text, barcode] {
             Opened o;
+            HandOff handOff(*ledger);
+            if (!handOff) {
+                o.reason = endingWords();
+                return o;
+            }
             o.connection = connectToServer(limit);
             Connection& c = *o.connection;
             if (!c.http) {
                 o.reason = c.failure;
                 return o;
             }
+            handOff.open(&c);
             const QueueState queue = askQueue(c, printer);
-            if (!queue.ok) {
-                o.reason = queue.reason;
+            handOff.close();
+            if (!queue.ok || ledger->ending()) {
+                o.reason = queue.ok || c.cut ? endingWords() : queue.reason;
                 return o;
             }
             escpos::Encoding encoding = queue.raw ? escpos::Encoding::Cp857 : escpos::Encoding::Text;
             if (const auto named = escpos::EncodingNamed(queue.encoding))
                 encoding = *named;
             o.job = cups().cupsCreateJob(c.http, printer.constData(), "TEST PROGRAMI", 0, nullptr);
+            // Known from the moment it has a number, whatever comes next.
+            if (o.job != 0 && !ledger->created(printer, o.job)) {
+                cancelDocument(*ledger, std::move(o.connection), printer, o.job, limit);
+                o.reason = endingWords();
+                o.job = 0;
+                return o;
+            }
             if (o.job == 0 || c.timedOut) {
                 o.reason = c.reason();
                 if (o.job != 0)
-                    cancelLater(std::move(o.connection), printer, o.job, limit);
+                    cancelLater(ledger, std::move(o.connection), printer, o.job, limit);
                 o.job = 0;
                 return o;
             }
@@ -535,20 +702,24 @@ PrintResult CupsPrinting::openDocument(const QString& queue, const QString& text
             const QString receipt = text + QStringLiteral("\r\n");
             const QByteArray bytes = escpos::Receipt(receipt, encoding, barcode);
             const char* format = encoding == escpos::Encoding::Text ? CUPS_FORMAT_TEXT : CUPS_FORMAT_RAW;
-            if (cups().cupsStartDocument(c.http, printer.constData(), o.job, "fis", format, 1) !=
-                    HTTP_STATUS_CONTINUE ||
-                cups().cupsWriteRequestData(c.http, bytes.constData(), size_t(bytes.size())) !=
-                    HTTP_STATUS_CONTINUE) {
+            handOff.open(&c);
+            const bool written = cups().cupsStartDocument(c.http, printer.constData(), o.job, "fis", format,
+                                                          1) == HTTP_STATUS_CONTINUE &&
+                                 cups().cupsWriteRequestData(c.http, bytes.constData(),
+                                                             size_t(bytes.size())) == HTTP_STATUS_CONTINUE &&
+                                 !c.cut;
+            handOff.close();
+            if (!written) {
                 o.reason = c.reason();
-                cancelLater(std::move(o.connection), printer, o.job, limit);
+                cancelLater(ledger, std::move(o.connection), printer, o.job, limit);
                 o.job = 0;
             }
             return o;
         },
         m_limit + m_limit / 2,
-        [limit, printer](Opened& o) {
+        [limit, ledger, printer](Opened& o) {
             if (o.connection)
-                cancelDocument(std::move(o.connection), printer, o.job, limit);
+                cancelDocument(*ledger, std::move(o.connection), printer, o.job, limit);
         });
     if (!opened)
         return Result::failed(notAnswering());
@@ -572,20 +743,31 @@ PrintResult CupsPrinting::endDocument()
 PrintResult CupsPrinting::finishDocument(Document doc)
 {
     const auto limit = m_limit;
+    const auto ledger = m_ledger;
     const auto ended = runBounded<QString>(
-        [limit, doc]() mutable {
+        [limit, ledger, doc]() mutable {
+            // On the way out the job, known since it was numbered, is left to be cancelled.
+            HandOff handOff(*ledger);
+            if (!handOff)
+                return endingWords();
+            handOff.open(doc.connection.get());
             // A wait that ran out may leave the last status as it was: the limit decides.
-            if (failed(cups().cupsFinishDocument(doc.connection->http, doc.printer.constData())) ||
-                doc.connection->timedOut) {
+            const bool finished =
+                !failed(cups().cupsFinishDocument(doc.connection->http, doc.printer.constData())) &&
+                !doc.connection->timedOut && !doc.connection->cut;
+            handOff.close();
+            if (!finished) {
                 const QString why = doc.connection->reason();
-                cancelLater(std::move(doc.connection), doc.printer, doc.job, limit);
+                cancelLater(ledger, std::move(doc.connection), doc.printer, doc.job, limit);
                 return why;
             }
             doc.connection.reset();
             return QString();
         },
         m_limit + m_limit / 2,
-        [limit, doc](QString&) { cancelDocument(doc.connection, doc.printer, doc.job, limit); });
+        [limit, ledger, doc](QString&) {
+            cancelDocument(*ledger, doc.connection, doc.printer, doc.job, limit);
+        });
     if (!ended)
         return Result::failed(notAnswering());
     if (!ended->isEmpty())
@@ -623,8 +805,9 @@ void CupsPrinting::askJob(const QString& printer, int job, bool withQueue, QObje
     QPointer<QObject> guard(context);
     const QByteArray name = printer.toUtf8();
     const auto limit = m_limit;
+    const auto ledger = m_ledger;
     const QString loadError = cups().error;
-    std::thread([guard, name, job, withQueue, limit, loadError, done = std::move(done)] {
+    std::thread([guard, name, job, withQueue, limit, ledger, loadError, done = std::move(done)] {
         JobState s;
         if (!loadError.isEmpty()) {
             s.reason = loadError;
@@ -632,6 +815,9 @@ void CupsPrinting::askJob(const QString& printer, int job, bool withQueue, QObje
             const auto c = connectToServer(limit);
             s = askJobOn(*c, name, job, withQueue);
         }
+        // Ended for good: nothing of it is left for the way out to cancel.
+        if (s.ok && (s.state == jobCanceled || s.state == jobAborted || s.state == jobCompleted))
+            ledger->ended(name, job, false);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [guard, done, s] {
@@ -648,18 +834,41 @@ void CupsPrinting::cancelJob(const QString& printer, int job)
         return;
     const QByteArray name = printer.toUtf8();
     const auto limit = m_limit;
-    cancelInBackground([name, job, limit] {
-        const auto c = connectToServer(limit);
-        if (c->http)
-            cancelOn(c->http, name, job);
-    });
+    cancelInBackground(m_ledger,
+                       [ledger = m_ledger, name, job, limit] { cancelOn(*ledger, name, job, limit); });
 }
 
-bool CupsPrinting::cancelsSent(std::chrono::milliseconds wait)
+JobsLeft CupsPrinting::endJobs()
 {
-    Cancels& c = cancels();
-    std::unique_lock lock(c.mutex);
-    return c.settled.wait_for(lock, wait, [&] { return c.running == 0; });
+    JobsLeft left;
+    Ledger& ledger = *m_ledger;
+    std::unique_lock lock(ledger.mutex);
+    ledger.closing = true;
+    // A hand-off under way ends at once, or after its Create-Job, which ends within the limit;
+    // a job the server numbers meanwhile is cancelled by the hand-off itself.
+    for (Connection* c : ledger.cuttable)
+        Ledger::cutShort(c);
+    const auto margin = std::chrono::milliseconds(500);
+    ledger.changed.wait_for(lock, m_limit + margin, [&] { return ledger.handOffs == 0; });
+    left.handOffs = ledger.handOffs;
+    const std::vector<Ledger::Job> jobs = ledger.live;
+    lock.unlock();
+    // Asked only with jobs to cancel: a run that printed nothing never loads libcups for it.
+    if (!jobs.empty() && cups().error.isEmpty())
+        for (const auto& [printer, job] : jobs)
+            cancelInBackground(m_ledger, [ledger = m_ledger, printer, job, limit = m_limit] {
+                cancelOn(*ledger, printer, job, limit);
+            });
+    lock.lock();
+    // Each cancel has a connection and a request, each of them within the limit.
+    ledger.changed.wait_for(lock, 2 * m_limit + margin, [&] { return ledger.cancels == 0; });
+    for (const auto& [printer, job] : ledger.live)
+        left.jobs << QStringLiteral("%1 #%2").arg(QString::fromUtf8(printer)).arg(job);
+    left.cancelled = ledger.cancelled;
+    // A hand-off still under way waits on a server that does not answer; a cancel says why.
+    if (!left.none())
+        left.reason = left.jobs.isEmpty() || ledger.why.isEmpty() ? notAnswering() : ledger.why;
+    return left;
 }
 
 PrintResult CupsPrinting::sendRaw(const QString& queue, const QByteArray& bytes)
@@ -667,6 +876,7 @@ PrintResult CupsPrinting::sendRaw(const QString& queue, const QByteArray& bytes)
     if (!cups().error.isEmpty())
         return Result::failed(cups().error);
     const auto limit = m_limit;
+    const auto ledger = m_ledger;
     const QByteArray printer = queue.toUtf8();
     struct Sent
     {
@@ -674,30 +884,46 @@ PrintResult CupsPrinting::sendRaw(const QString& queue, const QByteArray& bytes)
         int job = 0;
     };
     const auto sent = runBounded<Sent>(
-        [limit, printer, bytes] {
+        [limit, ledger, printer, bytes] {
+            HandOff handOff(*ledger);
+            if (!handOff)
+                return Sent{endingWords(), 0};
             auto c = connectToServer(limit);
             if (!c->http)
                 return Sent{c->failure, 0};
+            if (ledger->ending())
+                return Sent{endingWords(), 0};
             const int job = cups().cupsCreateJob(c->http, printer.constData(), "TEST PROGRAMI", 0, nullptr);
-            if (job == 0 || c->timedOut)
-                return Sent{c->reason(), 0};
-            if (cups().cupsStartDocument(c->http, printer.constData(), job, "ham", CUPS_FORMAT_RAW, 1) !=
-                    HTTP_STATUS_CONTINUE ||
-                cups().cupsWriteRequestData(c->http, bytes.constData(), size_t(bytes.size())) !=
-                    HTTP_STATUS_CONTINUE ||
-                failed(cups().cupsFinishDocument(c->http, printer.constData())) || c->timedOut) {
+            if (job != 0 && !ledger->created(printer, job)) {
+                cancelDocument(*ledger, std::move(c), printer, job, limit);
+                return Sent{endingWords(), 0};
+            }
+            if (job == 0 || c->timedOut) {
+                const QString why = c->reason();
+                cancelDocument(*ledger, std::move(c), printer, job, limit);
+                return Sent{why, 0};
+            }
+            handOff.open(c.get());
+            const bool sent = cups().cupsStartDocument(c->http, printer.constData(), job, "ham",
+                                                       CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE &&
+                              cups().cupsWriteRequestData(c->http, bytes.constData(), size_t(bytes.size())) ==
+                                  HTTP_STATUS_CONTINUE &&
+                              !failed(cups().cupsFinishDocument(c->http, printer.constData())) &&
+                              !c->timedOut && !c->cut;
+            handOff.close();
+            if (!sent) {
                 const QString why = c->reason();
                 // That connection is mid-request: the unfinished job is cancelled over a new one.
-                cancelDocument(std::move(c), printer, job, limit);
+                cancelDocument(*ledger, std::move(c), printer, job, limit);
                 return Sent{why, 0};
             }
             return Sent{QString(), job};
         },
         m_limit + m_limit / 2,
         // Handed over after the caller gave up: it must not fire later, with nobody there.
-        [limit, printer](Sent& late) {
+        [limit, ledger, printer](Sent& late) {
             if (late.job != 0)
-                cancelDocument(nullptr, printer, late.job, limit);
+                cancelDocument(*ledger, nullptr, printer, late.job, limit);
         });
     if (!sent)
         return Result::failed(notAnswering());
@@ -718,10 +944,8 @@ void CupsPrinting::cancelJobAndWait(const QString& printer, int job, std::chrono
         bool finished = false;
     };
     auto shared = std::make_shared<Shared>();
-    cancelInBackground([shared, name = printer.toUtf8(), job, limit] {
-        const auto c = connectToServer(limit);
-        if (c->http)
-            cancelOn(c->http, name, job);
+    cancelInBackground(m_ledger, [ledger = m_ledger, shared, name = printer.toUtf8(), job, limit] {
+        cancelOn(*ledger, name, job, limit);
         std::lock_guard lock(shared->mutex);
         shared->finished = true;
         shared->done.notify_all();

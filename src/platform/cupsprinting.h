@@ -38,12 +38,13 @@ public:
     void cancelJob(const QString& printer, int job) override;
     void cancelJobAndWait(const QString& printer, int job, std::chrono::milliseconds limit) override;
 
-    // Waits until every cancel sent in the background has reached the server (or given up), at
-    // most `wait`; false when some are still on their way. For a program about to end.
-    static bool cancelsSent(std::chrono::milliseconds wait);
+    PrintResult sendRaw(const QString& queue, const QByteArray& bytes) override;
+    // Waits for the hand-offs under way at most one request's limit, and for the cancels at most
+    // two (a connection and a request).
+    JobsLeft endJobs() override;
 
     struct Connection; // one connection to the server, with its time limit
-    PrintResult sendRaw(const QString& queue, const QByteArray& bytes) override;
+    struct Ledger;     // the jobs handed over and the hand-offs under way
 
 private:
     struct Document
@@ -58,6 +59,7 @@ private:
     PrintResult finishDocument(Document doc);
 
     std::chrono::milliseconds m_limit;
+    std::shared_ptr<Ledger> m_ledger;
     std::optional<QString> m_current;
     std::mutex m_mutex; // m_open: the headless check hands documents over from several threads
     std::vector<Document> m_open;

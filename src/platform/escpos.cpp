@@ -1,6 +1,7 @@
 #include "platform/escpos.h"
 
 #include "base/cp1254.h"
+#include "base/plaintext.h"
 
 namespace escpos {
 
@@ -52,24 +53,48 @@ std::optional<Encoding> EncodingNamed(const QString& option)
     return std::nullopt;
 }
 
-QByteArray Receipt(const QString& text, Encoding encoding, const QString& barcode)
+QByteArray Encode(const QString& given, Encoding encoding)
 {
-    if (encoding == Encoding::Text)
-        return (barcode.isEmpty() ? text : text + barcode + QStringLiteral("\r\n")).toUtf8();
-    QByteArray out("\x1b@"); // ESC @: initialise, whatever an earlier job left set
+    // Whatever the text holds (a report quotes print servers and settings), the printer gets
+    // letters and line ends: no byte of it can open a drawer, cut or change a setting.
+    const QString text = plaintext::PlainLines(given);
+    QByteArray out;
     if (encoding == Encoding::Cp857) {
-        out += QByteArray("\x1bt\x0d", 3);
         for (const QChar c : text)
             out += ToCp857(c).value_or('?');
     } else if (encoding == Encoding::Cp1254) {
-        out += QByteArray("\x1bt\x30", 3);
         for (const QChar c : text) {
             const auto b = cp1254::encode(QStringView(&c, 1));
             out += b ? *b : QByteArray("?");
         }
     } else {
-        out += text.toUtf8();
+        out = text.toUtf8();
     }
+    return out;
+}
+
+QByteArray SelectCodePage(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Cp857:
+        return QByteArray("\x1bt\x0d", 3);
+    case Encoding::Cp1254:
+        return QByteArray("\x1bt\x30", 3);
+    case Encoding::Utf8:
+    case Encoding::Text:
+        break;
+    }
+    return {};
+}
+
+QByteArray Receipt(const QString& text, Encoding encoding, const QString& barcode)
+{
+    // A raw queue passes even a text/plain job unchanged: it is made plain as any other.
+    if (encoding == Encoding::Text)
+        return Encode(barcode.isEmpty() ? text : text + barcode + QStringLiteral("\r\n"), Encoding::Utf8);
+    QByteArray out("\x1b@"); // ESC @: initialise, whatever an earlier job left set
+    out += SelectCodePage(encoding);
+    out += Encode(text, encoding);
     if (const std::optional<QByteArray> code = barcode.isEmpty() ? std::nullopt : Code128(barcode)) {
         // At the start of a line, as the printer draws it only there.
         if (!out.endsWith('\n'))

@@ -21,8 +21,9 @@ enum class Encoding
 std::optional<Encoding> EncodingNamed(const QString& option);
 
 // The receipt for an ESC/POS printer: initialise, select the code page, the text in it (a
-// character the page lacks prints as "?"), the barcode when one is given (CODE128 below the text;
-// on a driver queue its text on a line of its own), a few line feeds and a partial cut.
+// character the page lacks prints as "?", and so does every control character but CR and LF),
+// the barcode when one is given (CODE128 below the text; on a driver queue its text on a line of
+// its own), a few line feeds and a partial cut.
 QByteArray Receipt(const QString& text, Encoding encoding, const QString& barcode = {});
 
 // A CODE128 barcode of the text in code set B (GS k 73, "{B"), centred, 80 dots high, two
@@ -33,5 +34,12 @@ std::optional<QByteArray> Code128(const QString& text);
 
 // The PC857 byte of a character, or nothing when the code page lacks it.
 std::optional<char> ToCp857(QChar c);
+
+// The text in the encoding's bytes, a character the code page lacks as "?"; UTF-8 for Utf8 and
+// Text.
+QByteArray Encode(const QString& text, Encoding encoding);
+
+// ESC t n for the encoding's code page; nothing for UTF-8 and plain text.
+QByteArray SelectCodePage(Encoding encoding);
 
 } // namespace escpos

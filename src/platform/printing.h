@@ -28,6 +28,7 @@ struct QueueState
     QString message;        // printer-state-message
     bool raw = false;       // no driver: bytes go to the device unchanged
     QString encoding;       // the queue's vorkasta-encoding option, empty when unset
+    QString dots;           // its vorkasta-dots-default option: the head's width, empty when unset
     // device-uri: how the server reaches the printer (socket://, serial:, usb://, ipp://, ...).
     // It may hold a password (smb://user:pass@...): never shown as it is.
     QString deviceUri;
@@ -50,6 +51,16 @@ struct JobState
     QString message;     // job-printer-state-message
     QueueState queue;    // the job's queue, when asked for
     QString reason;      // Turkish, when !ok
+};
+
+// What the way out of the program could not settle: jobs that may still print, with nobody there.
+struct JobsLeft
+{
+    QStringList jobs;  // "<queue> #<job>": handed over, not known to have ended, not cancelled
+    int handOffs = 0;  // hand-offs still waiting on the server: a job may yet come of them
+    int cancelled = 0; // jobs this program cancelled, on the way out or before
+    QString reason;    // why, in Turkish, when something is left
+    bool none() const { return jobs.isEmpty() && handOffs == 0; }
 };
 
 // The printers of the till and the one current printer of the run. Windows get it passed in,
@@ -96,4 +107,10 @@ public:
     // printer is: the cash drawer's pulse goes through the receipt printer this way. The job id
     // comes back, to follow the job.
     virtual PrintResult sendRaw(const QString& queue, const QByteArray& bytes) = 0;
+
+    // The way out of the program: every job handed over is completed or cancelled before it
+    // ends. Hands nothing over from now on, waits for the hand-offs under way, cancels every job
+    // the server has not recorded as ended, and waits for those cancels; each wait is bounded.
+    // What could not be settled comes back, to be said.
+    virtual JobsLeft endJobs() = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/serverwords.h"
 
+#include "base/plaintext.h"
+
 #include <QHash>
 
 QString ServerWords(const QString& message)
@@ -47,10 +49,7 @@ QString ServerWords(const QString& message)
         return QStringLiteral("Yazıcıya bağlanılamıyor");
     if (m.startsWith(QLatin1String("Printer \"")) && m.endsWith(QLatin1String("\" does not exist.")))
         return QStringLiteral("Yazıcı bulunamadı");
-    // Already in our words, or the server's own.
-    static const QString turkish = QStringLiteral("çğıöşüÇĞİÖŞÜ");
-    for (QChar c : m)
-        if (turkish.contains(c))
-            return m;
-    return QStringLiteral("sunucunun iletisi: \"%1\"").arg(m);
+    // Only the table above speaks for us: a message in Turkish is the server's all the same
+    // (anyone who may pause a queue writes one), and is quoted as such.
+    return QStringLiteral("sunucunun iletisi: \"%1\"").arg(plaintext::Plain(m));
 }

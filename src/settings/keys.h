@@ -30,6 +30,12 @@ inline const QString DisplaySpeed = QStringLiteral("terazihiz");
 // What follows the stored speed in the port's settings text: no parity, 8 data bits, 1 stop bit.
 inline const QString DisplayLine = QStringLiteral("N,8,1");
 
+// The till's scale: its COM port number (held as teraziport holds the display's), its line speed,
+// and its protocol, one of the words of the scale protocol table ("toledo", "surekli", ...).
+inline const QString ScalePort = QStringLiteral("tartiport");
+inline const QString ScaleSpeed = QStringLiteral("tartihiz");
+inline const QString ScaleProtocol = QStringLiteral("tartiprotokol");
+
 // Longest value a read hands back; longer values are kept in the file and cut on reading.
 inline constexpr int MaxValueLength = 254;
 

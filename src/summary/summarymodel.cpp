@@ -233,9 +233,16 @@ QList<devices::Verdict> SummaryModel::verdicts() const
 {
     QList<devices::Verdict> out;
     for (const Row& r : m_rows)
-        if (r.order != ScannerOrder || m_scannerTested)
+        if (r.order != ScannerOrder)
             out << r.verdict;
     return out;
+}
+
+std::optional<devices::Verdict> SummaryModel::scannerReading() const
+{
+    if (!m_scannerTested)
+        return std::nullopt;
+    return m_rows.last().verdict;
 }
 
 } // namespace summary

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <optional>
 
 // The rows of the "Donanım Durumu" window: one device each, in the check's order, with the
 // scanner last.
@@ -52,8 +53,10 @@ public:
     // The worst state of each of the last DaysShown days up to `today`, for every device.
     void setHistory(const QList<history::Entry>& entries, const QDate& today);
 
-    // The run's verdicts in order, and the scanner's once it was read.
+    // The run's verdicts in order. The scanner's reading is not one of them: it is a test of its
+    // own, with its own time, and its row only shows the last one.
     QList<devices::Verdict> verdicts() const;
+    std::optional<devices::Verdict> scannerReading() const;
     devices::Verdict verdict(int row) const { return m_rows.at(row).verdict; }
     int deviceRows() const { return int(m_rows.size()) - 1; }
 

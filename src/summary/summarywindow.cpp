@@ -1,6 +1,7 @@
 #include "summary/summarywindow.h"
 
 #include "devices/printercheck.h"
+#include "devices/printfollower.h"
 #include "devices/scanner.h"
 #include "devices/words.h"
 #include "headless/history.h"
@@ -55,6 +56,15 @@ Counts countsOf(const QList<devices::Verdict>& verdicts)
 QString countsText(const Counts& c)
 {
     return QStringLiteral("%1 sorunsuz, %2 uyarı, %3 hatalı").arg(c.ok).arg(c.warning).arg(c.failed);
+}
+
+// The run's last word: its counts, or why it could not be made, as the check's status line says
+// it ("BİLİNMİYOR - ayar dosyası okunamıyor: …").
+QString conclusion(const headless::Report& r)
+{
+    if (!r.problem.isEmpty())
+        return headless::StatusWord(headless::Unknown) + QStringLiteral(" - ") + r.problem;
+    return countsText(countsOf(r.devices));
 }
 
 } // namespace
@@ -145,8 +155,10 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
     layout->addLayout(buttons);
     setCentralWidget(central);
 
+    // The status line is a label whose accessible name is the line itself: a screen reader
+    // reads out the run's conclusion, and hears it change.
     m_status = new QLabel(statusBar());
-    m_status->setAccessibleName(QStringLiteral("Durum"));
+    statusBar()->setAccessibleName(QStringLiteral("Durum"));
     statusBar()->addWidget(m_status, 1);
 
     connect(m_again, &QPushButton::clicked, this, [this] { startCheck(false); });
@@ -199,7 +211,7 @@ void SummaryWindow::setBusy(bool busy)
     m_again->setEnabled(!busy);
     m_printTest->setEnabled(!busy);
     m_scan->setEnabled(!busy && !m_scanInput->reading());
-    m_printReport->setEnabled(!busy);
+    m_printReport->setEnabled(!busy && !m_reportGoing);
 }
 
 void SummaryWindow::startCheck(bool print)
@@ -215,12 +227,29 @@ void SummaryWindow::startCheck(bool print)
     plan.statusPort = m_setup.statusPort;
     plan.receipt = m_setup.receipt;
     plan.displayLines = m_setup.displayLines;
+    m_lastTime = QDateTime::currentDateTime();
+    // One reading for the whole run, as the check makes it.
+    const headless::DeviceSettings settings = m_setup.settings();
+    m_settingsProblem = settings.problem;
+    if (!m_settingsProblem.isEmpty()) {
+        // Nothing can be checked, as with --check: said with its words and kept in the history
+        // as a run that could not be made, never shown as a till that is well.
+        m_progress->setRange(0, 1);
+        m_progress->setValue(0);
+        keep(report());
+        showStatus();
+        // Told after the caller's own code has run, as a run's end is.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_run)
+                emit runFinished();
+        });
+        return;
+    }
     m_run = std::make_unique<headless::CheckRun>(m_setup.services, plan);
     connect(m_run.get(), &headless::CheckRun::deviceDone, this, &SummaryWindow::deviceDone);
     connect(m_run.get(), &headless::CheckRun::finished, this, &SummaryWindow::checkEnded);
-    m_lastTime = QDateTime::currentDateTime();
     setBusy(true);
-    m_run->start(m_setup.settings());
+    m_run->start(settings);
     m_progress->setRange(0, std::max<int>(1, int(m_run->results().size())));
     m_progress->setValue(0);
     showStatus();
@@ -255,8 +284,9 @@ headless::Report SummaryWindow::report() const
     r.host = QSysInfo::machineHostName();
     r.time = m_lastTime.isValid() ? m_lastTime : QDateTime::currentDateTime();
     r.version = m_setup.version;
-    r.devices = m_model->verdicts();
+    r.devices = m_model->verdicts(); // without the scanner: its reading has a line of its own
     r.expectsDevices = true;
+    r.problem = m_settingsProblem;
     return r;
 }
 
@@ -283,13 +313,13 @@ void SummaryWindow::showStatus()
     else if (!m_lastTime.isValid())
         text = QStringLiteral("Henüz test yapılmadı");
     else
-        text = QStringLiteral("Son test: %1 — %2")
-                   .arg(shownTime(m_lastTime), countsText(countsOf(m_model->verdicts())));
+        text = QStringLiteral("Son test: %1 — %2").arg(shownTime(m_lastTime), conclusion(report()));
     if (!m_historyProblem.isEmpty())
         text += QStringLiteral("; geçmiş yazılamadı: ") + m_historyProblem;
     if (!m_note.isEmpty())
         text += QStringLiteral("; ") + m_note;
     m_status->setText(text);
+    m_status->setAccessibleName(text);
 }
 
 void SummaryWindow::startScan()
@@ -302,12 +332,13 @@ void SummaryWindow::startScan()
 void SummaryWindow::scanned(const devices::Verdict& verdict)
 {
     m_model->setScanner(verdict);
+    m_scanTime = QDateTime::currentDateTime();
     m_scanRow->hide();
     setBusy(m_run != nullptr);
-    // The reading is a test of its own: the history gets its line now.
+    // The reading is a test of its own: the history gets its line now, once, at its own time.
     headless::Report r;
     r.host = QSysInfo::machineHostName();
-    r.time = QDateTime::currentDateTime();
+    r.time = m_scanTime;
     r.version = m_setup.version;
     r.devices << verdict;
     if (const auto failed = history::Append(headless::FormatJson(r).toUtf8(), m_setup.historyPath))
@@ -337,7 +368,14 @@ QString SummaryWindow::reportText() const
         rows << row;
     }
     out += headless::AlignedRows(rows);
-    out += countsText(countsOf(r.devices)) + QLatin1Char('\n');
+    out += conclusion(r) + QLatin1Char('\n');
+    // The scanner's last reading, with its own time: it may be older than the run.
+    if (const auto scan = m_model->scannerReading()) {
+        const QString reason = ReasonLine(*scan);
+        out += QStringLiteral("%1: %2%3 (okundu: %4)\n")
+                   .arg(words::DeviceName(scan->kind, scan->slot), words::StateWord(scan->state),
+                        reason.isEmpty() ? QString() : QStringLiteral(": ") + reason, shownTime(m_scanTime));
+    }
     return out;
 }
 
@@ -366,25 +404,49 @@ void SummaryWindow::printReport()
     }
     QString text = reportText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    m_reportGoing = true;
     m_printReport->setEnabled(false);
     m_note = QStringLiteral("rapor yazdırılıyor: ") + queue;
     showStatus();
     Printing* printing = m_setup.services.printing;
     QPointer<SummaryWindow> self(this);
-    // The print server answers blocking calls only: never on the window's thread.
+    // The print server answers blocking calls only: never on the window's thread. A window gone
+    // meanwhile leaves the job to the way out, which cancels it.
     m_printPool->start([printing, queue, text, self] {
         const PrintResult printed = printercheck::HandOff(*printing, queue, text);
         QMetaObject::invokeMethod(qApp, [self, queue, printed] {
             if (!self)
                 return;
-            self->m_note = printed
-                               ? QStringLiteral("rapor yazdırıldı: %1 (iş %2)").arg(queue).arg(printed.job)
-                               : QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, printed.reason);
+            if (printed && printed.job > 0) {
+                self->followReport(queue, printed.job);
+                return;
+            }
+            self->m_reportGoing = false;
+            self->m_note = QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, printed.reason);
             self->m_printReport->setEnabled(!self->m_run);
             self->showStatus();
-            emit self->reportPrinted(bool(printed));
+            emit self->reportPrinted(false);
         });
     });
+}
+
+// In the queue is not yet on paper: the report is followed as a receipt is, and a report that
+// did not print is cancelled, so it does not come out when the printer is back.
+void SummaryWindow::followReport(const QString& queue, int job)
+{
+    auto* follower =
+        new PrintFollower(*m_setup.services.printing, queue, job, m_setup.reportFollowLimit, this);
+    m_reportFollower = follower;
+    connect(follower, &PrintFollower::finished, this,
+            [this, follower, queue, job](bool printed, const QString& reason) {
+                follower->deleteLater();
+                m_reportGoing = false;
+                m_note = printed ? QStringLiteral("rapor yazdırıldı: %1 (iş %2)").arg(queue).arg(job)
+                                 : QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, reason);
+                m_printReport->setEnabled(!m_run);
+                showStatus();
+                emit reportPrinted(printed);
+            });
 }
 
 void SummaryWindow::closeEvent(QCloseEvent* event)
@@ -392,6 +454,16 @@ void SummaryWindow::closeEvent(QCloseEvent* event)
     // Closes at once: a run still going is ended by shutDown(), never waited for here.
     m_scanInput->cancel();
     event->accept();
+}
+
+QString SummaryWindow::leave()
+{
+    shutDown(0);
+    if (m_reportFollower)
+        m_reportFollower->stop(); // its job is cancelled below with the others
+    if (!m_setup.services.printing)
+        return {};
+    return words::JobsLeftBehind(m_setup.services.printing->endJobs());
 }
 
 bool SummaryWindow::shutDown(int waitMs)

@@ -6,12 +6,15 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 #include <QThreadPool>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class PrintFollower;
 class QLabel;
 class QProgressBar;
 class QTableView;
@@ -42,6 +45,8 @@ public:
         // This computer's keyboard layout for the scanner's diagnosis; asked when a scan starts.
         std::function<std::optional<scanner::Keymap>()> keymap;
         int scanWaitMs = 30000;
+        // How long the printed report is followed before it counts as not printed.
+        std::chrono::milliseconds reportFollowLimit{30000};
     };
 
     explicit SummaryWindow(Setup setup, QWidget* parent = nullptr);
@@ -62,6 +67,11 @@ public:
     // without waiting for it.
     bool shutDown(int waitMs);
 
+    // The program's way out, once the window has closed: ends what is still going on, then every
+    // job handed over (receipts, the report) is completed or cancelled (Printing::endJobs). What
+    // the print server would not cancel comes back as one line, empty when nothing is left.
+    QString leave();
+
 signals:
     void runFinished();
     void scanFinished();
@@ -78,6 +88,7 @@ private:
     void scanned(const devices::Verdict& verdict);
     void copyReport();
     void printReport();
+    void followReport(const QString& queue, int job);
     void keep(const headless::Report& report);
     void refreshHistory();
     void showStatus();
@@ -102,9 +113,13 @@ private:
     std::unique_ptr<headless::CheckRun> m_run;
     // Runs whose workers were still blocked when they ended: kept until the way out.
     std::vector<std::unique_ptr<headless::CheckRun>> m_ended;
-    QThreadPool* m_printPool; // left to the process end while a print is blocked
+    QThreadPool* m_printPool;   // left to the process end while a print is blocked
+    bool m_reportGoing = false; // the report is being handed over or followed
+    QPointer<PrintFollower> m_reportFollower;
     QDateTime m_lastTime;
+    QDateTime m_scanTime; // when the scanner was last read
     QString m_historyProblem;
+    QString m_settingsProblem; // why the last run could not read the settings
     QString m_note;
 };
 

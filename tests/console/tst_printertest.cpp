@@ -300,7 +300,8 @@ private slots:
                                             << true;
         QTest::newRow("queue paused")
             << "Durdu"
-            << "Durdu YAZICISI DURDURULMUŞ\nKağıt değişiyor; Yazıcı durdurulmuş" << false;
+            << "Durdu YAZICISI DURDURULMUŞ\nsunucunun iletisi: \"Kağıt değişiyor\"; Yazıcı durdurulmuş"
+            << false;
     }
     void failedTestIsNeverCounted()
     {
@@ -596,6 +597,30 @@ private slots:
         QVERIFY(!none.ok);
         QVERIFY(none.reason.startsWith("Yazdırma sunucusuna (CUPS) ulaşılamadı: "));
         QVERIFY(m_server->run("lpadmin", {"-x", "Surucu"}));
+    }
+
+    // KAPAT ends the console at once while a receipt on a switched-off printer is still
+    // followed: the receipt ends with it, cancelled rather than left to print when the printer
+    // is switched on.
+    void kapatCancelsTheReceiptItFollows()
+    {
+        DeadPort off;
+        QVERIFY(m_server->addRawQueue("Sönük", off.port()));
+        m_folder->set("MUTFAK1", "Sönük");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CUPS_SERVER"), m_server->socketPath());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KAPATJOB_DRIVER), {m_folder->path()});
+        QVERIFY(p.waitForFinished(60000));
+        const QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
+        QVERIFY2(out == "handed over\n", out + err);
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(!err.contains("iptal edilemedi"), err.constData()); // the cancel got through
+        QCOMPARE(m_server->jobCount("all", "Sönük"), 1);
+        QCOMPARE(m_server->jobCount("not-completed", "Sönük"), 0);
+        QVERIFY(m_server->removeQueue("Sönük"));
     }
 
     // Printers that are switched off take the hand-off but never print. Each test is followed

@@ -1,11 +1,13 @@
 // The device rules every front-end shares, where they need no peer: what a queue's state allows,
-// the print server's words in Turkish, the receipt printer's status bytes and what its own word
-// makes of a verdict.
+// the print server's words in Turkish, the receipt printer's status bytes and its status probe,
+// and what its own word makes of a verdict.
 #include "devices/escposstatus.h"
 #include "devices/ownword.h"
 #include "devices/printercheck.h"
 #include "devices/words.h"
 
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 class tst_devicerules : public QObject
@@ -289,10 +291,13 @@ private slots:
                                 << "sunucu bağlantıyı kesti";
         QTest::newRow("progress") << "Printing."
                                   << "";
-        QTest::newRow("already ours") << "Kağıt bitti"
-                                      << "Kağıt bitti";
+        // Whoever may pause a queue writes its message, in Turkish too: never taken for ours.
+        QTest::newRow("Turkish, from the server") << "Kağıt bitti"
+                                                  << "sunucunun iletisi: \"Kağıt bitti\"";
         QTest::newRow("unknown") << "Fuser too hot"
                                  << "sunucunun iletisi: \"Fuser too hot\"";
+        QTest::newRow("control characters") << "Kağıt \x1bp0\x19\x32 bitti\x07"
+                                            << "sunucunun iletisi: \"Kağıt ?p0?2 bitti?\"";
     }
     void serverWords()
     {
@@ -335,6 +340,24 @@ private slots:
                             (s.paperNearEnd ? "N" : ".") + (s.error ? "E" : ".") + (s.drawerPin3 ? "D" : ".");
         QCOMPARE(got, seen);
         QCOMPARE(s.unknownWhy.isEmpty(), s.answered);
+    }
+
+    // An address the system refuses inside connect() itself, before any packet: a link-local
+    // address without its interface (EINVAL). The probe still reports it to whoever listens
+    // right after constructing it, at once, not when its limit runs out.
+    void probeThatFailsAtOnceIsHeard()
+    {
+        QElapsedTimer t;
+        t.start();
+        devices::StatusProbe probe(QStringLiteral("fe80::1"), 9100, 5000, nullptr, 1);
+        QSignalSpy finished(&probe, &devices::StatusProbe::finished);
+        QVERIFY(finished.wait(4000));
+        QVERIFY(t.elapsed() < 2000);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(probe.done());
+        QVERIFY(!probe.status().answered);
+        QVERIFY2(probe.status().unknownWhy.startsWith(QStringLiteral("durum sorulamadı: ")),
+                 qPrintable(probe.status().unknownWhy));
     }
 };
 

@@ -391,6 +391,10 @@ private slots:
     void saveWritesPortAndSpeed()
     {
         QDir(m_folder->path()).mkpath("ports"); // no port at all
+        // The scale's keys are not the dialog's: its saves keep them.
+        m_folder->set("tartiport", "3");
+        m_folder->set("tartihiz", "4800");
+        m_folder->set("tartiprotokol", "yazdir");
         QTest::mouseClick(m_window->Command2, Qt::LeftButton);
         musteriekranayar* dialog = m_window->DisplaySettings();
         QCOMPARE(dialog->teraziport->currentIndex(), -1); // nothing stored yet
@@ -414,6 +418,9 @@ private slots:
         settle();
         QVERIFY(m_folder->bytes().contains("teraziport=\r\n") || m_folder->bytes().contains("teraziport=\n"));
         QCOMPARE(m_folder->get("terazihiz"), QStringLiteral("120"));
+        QCOMPARE(m_folder->get("tartiport"), QStringLiteral("3"));
+        QCOMPARE(m_folder->get("tartihiz"), QStringLiteral("4800"));
+        QCOMPARE(m_folder->get("tartiprotokol"), QStringLiteral("yazdir"));
     }
 
     void failedSaveKeepsTheDialogOpen()

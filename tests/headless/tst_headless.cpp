@@ -21,6 +21,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
 #include <sys/stat.h>
 
@@ -221,6 +222,17 @@ bool promtoolAccepts(const QString& file)
     if (!said.isEmpty())
         qWarning("promtool: %s", said.constData());
     return promtool.exitStatus() == QProcess::NormalExit && promtool.exitCode() == 0 && said.isEmpty();
+}
+
+// The control characters of a text, by position; line ends only where `lineEnds` allows them.
+QList<int> controlsIn(const QString& text, bool lineEnds)
+{
+    QList<int> at;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if ((text[i].category() == QChar::Other_Control && !(lineEnds && text[i] == u'\n')) ||
+            text[i] == QChar::LineSeparator || text[i] == QChar::ParagraphSeparator)
+            at << int(i);
+    return at;
 }
 
 QStringList deviceKinds(const Outcome& o)
@@ -716,6 +728,42 @@ private slots:
         QVERIFY(m_printer.jobs.isEmpty());
     }
 
+    // What comes from outside (a print server's message, in Turkish too; a value in the settings
+    // file) reaches the terminal and the JSON as plain text: its ESC, BEL and the like would
+    // recolour and retitle the support person's terminal. The server's words stay quoted.
+    void outsideTextIsPlainText()
+    {
+        QVERIFY(m_cups->addRawQueue("kirli", m_printer.port()));
+        QVERIFY(
+            m_cups->disable("kirli", QStringLiteral("Kağıt \x1bp0\x19\x32 bitti \x1dV\x31 \x1b]0;x\x07")));
+        Till till;
+        till.set("MUTFAK1", "kirli");
+        till.set("MUTFAK3", QStringLiteral("ka\x1b[2Jsa"));
+        till.set("MUTFAKip9", QStringLiteral("127.0.0.1\x1b[31m"));
+        const QString said = QStringLiteral("kirli YAZICISI DURDURULMUŞ\nsunucunun iletisi: "
+                                            "\"Kağıt ?p0?2 bitti ?V1 ?]0;x?\"; Yazıcı durdurulmuş");
+
+        const Outcome text = till.run({"--check", "--only", "printers,network"}, environment());
+        QCOMPARE(text.exit, 2);
+        const QString out = QString::fromUtf8(text.out);
+        QVERIFY2(controlsIn(out, true).isEmpty(), text.out.toPercentEncoding(" \n").constData());
+        const QString plugin = out.section(u'\n', 0, 0);
+        QVERIFY2(plugin.contains(QString(said).replace(u'\n', QStringLiteral(": "))), qPrintable(plugin));
+        QVERIFY2(plugin.contains(QStringLiteral("ka?[2Jsa YAZICISI BULUNAMADI")), qPrintable(plugin));
+        QVERIFY2(plugin.contains(QStringLiteral("127.0.0.1?[31m GEÇERSİZ IP ADRESİ")), qPrintable(plugin));
+
+        const Outcome json = till.run({"--check", "--json", "--only", "printers,network"}, environment());
+        QCOMPARE(json.exit, 2);
+        QCOMPARE(json.device("printer", "kirli")["reason"].toString(), said);
+        QVERIFY(!json.device("printer", "ka?[2Jsa").isEmpty());
+        QVERIFY(!json.device("network", "127.0.0.1?[31m").isEmpty());
+        for (const QJsonValue& d : json.devices())
+            for (const char* field : {"target", "reason", "detail"})
+                QVERIFY2(controlsIn(d[field].toString(), QByteArray(field) == "reason").isEmpty(),
+                         qPrintable(d[field].toString()));
+        QVERIFY(m_cups->removeQueue("kirli"));
+    }
+
     // The settings file the package installs is empty: a till that checks nothing warns rather
     // than shows green, in the plugin line, the JSON and the metrics alike.
     void nothingConfiguredWarns()
@@ -977,6 +1025,107 @@ private slots:
             QCOMPARE(d["reason"].toString().section('\n', 0, 0), message);
         QCOMPARE(printer.job(), QByteArray("\x1bp\x00\x19\xfa", 5));
         QVERIFY(m_cups->removeQueue(queue));
+    }
+
+    // A sensor address that the system refuses at once, before any packet leaves (a link-local
+    // address without its interface; a till whose network is down): the kick still goes, and the
+    // sensor is said to be unknown, well before the check's time is up.
+    void drawerKicksWhenTheSensorFailsAtOnce_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("wrapper");
+        QTest::newRow("link-local without its interface") << "fe80::1" << QStringList{};
+        QTest::newRow("network down") << "127.0.0.1" << QStringList{"unshare", "-n"};
+    }
+    void drawerKicksWhenTheSensorFailsAtOnce()
+    {
+        QFETCH(QString, address);
+        QFETCH(QStringList, wrapper);
+        Till till;
+        till.set("MUTFAK1", "mutfak");
+        till.set("MUTFAKip1", address);
+        const qsizetype before = m_printer.jobs.size();
+        const Outcome o = till.run({"--drawer", "1", "--json", "--timeout", "8"}, environment(), wrapper);
+        QVERIFY2(o.exit == 1, o.out + o.err);
+        const QString reason = o.device("drawer", "mutfak")["reason"].toString();
+        QCOMPARE(reason.section('\n', 0, 0), QString("ÇEKMECE DURUMU BİLİNMİYOR"));
+        QVERIFY2(reason.contains("durum sorulamadı"), qPrintable(reason));
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer.jobs.size(), before + 1, 30000);
+        QCOMPARE(m_printer.jobs.last(), QByteArray("\x1bp\x00\x19\xfa", 5));
+    }
+
+    // A slow print server holds the receipt's Create-Job until shortly before the request limit,
+    // and its document past the check's end, for a printer that is off. The job the server
+    // numbered is cancelled before the program ends: the document that reaches the server later
+    // prints nothing.
+    void receiptHandedOverAsTheCheckEndsIsCancelled()
+    {
+        DeadPort off;
+        QVERIFY(m_cups->addRawQueue("yavas", off.port()));
+        // --timeout 10: each request may take 8 s.
+        SlowCupsProxy proxy(*m_cups, std::chrono::milliseconds(7000), std::chrono::milliseconds(6000));
+        QVERIFY2(proxy.error().isEmpty(), qPrintable(proxy.error()));
+        Till till;
+        till.set("MUTFAK1", "yavas");
+        QProcessEnvironment env = environment();
+        env.insert("CUPS_SERVER", proxy.socketPath());
+        env.insert("XDG_STATE_HOME", m_scratch->path());
+        const Outcome o =
+            till.run({"--check", "--print", "--json", "--only", "printers", "--timeout", "10"}, env);
+        QCOMPARE(o.exit, 2);
+        QVERIFY2(o.device("printer", "yavas")["reason"].toString().startsWith("yavas YAZICISI"),
+                 o.out.constData());
+        QVERIFY2(o.err.isEmpty(), o.err.constData()); // the cancel got through: nothing to say
+        QCOMPARE(m_cups->jobCount("all", "yavas"), 1);
+        QCOMPARE(m_cups->jobCount("not-completed", "yavas"), 0);
+        // The held document reaches the server after the program: still nothing to print.
+        QVERIFY(proxy.drained(std::chrono::seconds(20)));
+        QCOMPARE(proxy.held(), 2);
+        QTest::qWait(500);
+        QCOMPARE(m_cups->jobCount("not-completed", "yavas"), 0);
+        QVERIFY(m_cups->removeQueue("yavas"));
+    }
+
+    // A print server that takes the receipt but never answers its cancel: the job may still
+    // print, and the program says so, naming it, instead of claiming the cancel. Stopped by a
+    // signal, it says the same, and only after the cancel was tried.
+    void aCancelTheServerDoesNotTakeIsSaid()
+    {
+        DeadPort off;
+        QVERIFY(m_cups->addRawQueue("inatci", off.port()));
+        SlowCupsProxy proxy(*m_cups, std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                            std::chrono::seconds(60));
+        QVERIFY2(proxy.error().isEmpty(), qPrintable(proxy.error()));
+        Till till;
+        till.set("MUTFAK1", "inatci");
+        QProcessEnvironment env = environment();
+        env.insert("CUPS_SERVER", proxy.socketPath());
+        env.insert("XDG_STATE_HOME", m_scratch->path());
+        const QRegularExpression said("inatci #\\d+ işi iptal edilemedi: Yazdırma sunucusu \\(CUPS\\) yanıt "
+                                      "vermiyor; sonradan basılabilir\n$");
+
+        const Outcome o =
+            till.run({"--check", "--print", "--json", "--only", "printers", "--timeout", "3"}, env);
+        QCOMPARE(o.exit, 2);
+        QVERIFY2(o.err.startsWith("vorkasta: ") && said.match(QString::fromUtf8(o.err)).hasMatch(),
+                 o.err.constData());
+        QCOMPARE(m_cups->jobCount("not-completed", "inatci"), 1);
+
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(till.path() + "/vorkasta", {"--check", "--print", "--only", "printers", "--timeout", "6"});
+        QVERIFY(p.waitForStarted(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cups->jobCount("not-completed", "inatci"), 2, 20000);
+        p.terminate();
+        QVERIFY(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000));
+        QCOMPARE(p.exitCode(), 128 + SIGTERM);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.startsWith("vorkasta: durduruldu; inatci #") && said.match(err).hasMatch(),
+                 qPrintable(err));
+        QVERIFY(!err.contains("gönderilen işler iptal edildi"));
+        QCOMPARE(m_cups->jobCount("not-completed", "inatci"), 2);
+        QVERIFY(m_cups->run("cancel", {"-a", "inatci"}));
+        QVERIFY(m_cups->removeQueue("inatci"));
     }
 
     // --check --print ends the receipt with the scanner's test code as a CODE128 barcode.

@@ -91,6 +91,36 @@ private slots:
                  QByteArrayLiteral("\x1b@\x1bt\x0d"
                                    "a\r\n\n\n\n\n\x1dV\x01"));
     }
+
+    // Whatever the text holds, the printer gets letters and line ends between the receipt's own
+    // commands: a drawer kick (ESC p), a cut (GS V), a status request (DLE EOT) in it print as '?'.
+    void textNeverCarriesCommands_data()
+    {
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("dotlessI");
+        QTest::addColumn<QByteArray>("tail");
+        const QByteArray cut("\n\n\n\n\x1dV\x01");
+        QTest::newRow("PC857") << int(escpos::Encoding::Cp857) << QByteArray("\x1b@\x1bt\x0d")
+                               << QByteArray("\x8D") << cut;
+        QTest::newRow("Windows-1254")
+            << int(escpos::Encoding::Cp1254) << QByteArray("\x1b@\x1bt\x30") << QByteArray("\xFD") << cut;
+        QTest::newRow("UTF-8") << int(escpos::Encoding::Utf8) << QByteArray("\x1b@") << QByteArray("\xC4\xB1")
+                               << cut;
+        // A raw queue passes a text/plain job unchanged as well.
+        QTest::newRow("plain text") << int(escpos::Encoding::Text) << QByteArray() << QByteArray("\xC4\xB1")
+                                    << QByteArray();
+    }
+    void textNeverCarriesCommands()
+    {
+        QFETCH(int, encoding);
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, dotlessI);
+        QFETCH(QByteArray, tail);
+        const QString text = QStringLiteral("K\u0131t \x1bp0\x19\x32 \x1dV\x31 \x10\x04\u0085\x7f\tson\r\n");
+        QCOMPARE(escpos::Receipt(text, escpos::Encoding(encoding)),
+                 head + "K" + dotlessI + "t ?p0?2 ?V1 ?????son\r\n" + tail);
+    }
 };
 
 QTEST_MAIN(tst_escpos)

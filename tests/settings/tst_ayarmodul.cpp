@@ -1,5 +1,6 @@
 #include "base/programfolder.h"
 #include "settings/ayarmodul.h"
+#include "settings/devicesettings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,7 +9,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using ayarmodul::ReadIni;
@@ -135,7 +140,68 @@ private slots:
         QFETCH(QString, expected);
         writeAll(file(), content);
         QCOMPARE(ReadIni(QStringLiteral("ayar"), key, file()), expected);
+        // A run's one reading of the file keeps every rule.
+        QCOMPARE(ayarmodul::DeviceSettings::ReadFrom(file()).printer[0], expected);
         QCOMPARE(readAll(file()), content); // reading never changes the file
+    }
+
+    // A run reads the file once: saves renamed over it meanwhile, again and again, give each
+    // reading all of one version's values, never some of each.
+    void oneReadingIsOneVersion()
+    {
+        const auto version = [](char tag) {
+            QByteArray text = "[ayar]\r\n";
+            for (int n = 1; n <= 10; ++n)
+                text += QByteArray("MUTFAK%1=%2yazici\r\nMUTFAKip%1=%2adres\r\n")
+                            .replace("%1", QByteArray::number(n))
+                            .replace("%2", QByteArray(1, tag));
+            return text + "teraziport=" + tag + "\r\nterazihiz=" + tag + "\r\ntartiport=" + tag +
+                   "\r\ntartihiz=" + tag + "\r\ntartiprotokol=" + tag + "\r\n";
+        };
+        const QByteArray versions[2] = {version('A'), version('B')};
+        writeAll(file(), versions[0]);
+        std::atomic<bool> stop = false;
+        std::thread saver([&] {
+            const QByteArray target = QFile::encodeName(file());
+            const QByteArray next = target + ".next";
+            for (int i = 0; !stop; ++i) {
+                FILE* f = std::fopen(next.constData(), "wb");
+                if (!f)
+                    return;
+                std::fwrite(versions[i % 2].constData(), 1, size_t(versions[i % 2].size()), f);
+                std::fclose(f);
+                std::rename(next.constData(), target.constData());
+            }
+        });
+        int mixed = 0, seen[2] = {0, 0};
+        for (int i = 0; i < 2000; ++i) {
+            const ayarmodul::DeviceSettings s = ayarmodul::DeviceSettings::ReadFrom(file());
+            QStringList values{s.port, s.speed, s.scalePort, s.scaleSpeed, s.scaleProtocol};
+            for (int n = 0; n < 10; ++n)
+                values << s.printer[n] << s.address[n];
+            const QChar tag = s.port.isEmpty() ? QChar() : s.port[0];
+            if (!s.problem.isEmpty() || !std::all_of(values.begin(), values.end(),
+                                                     [&](const QString& v) { return v.startsWith(tag); }))
+                ++mixed;
+            else
+                ++seen[tag == u'B'];
+        }
+        stop = true;
+        saver.join();
+        QCOMPARE(mixed, 0);
+        QVERIFY(seen[0] > 0 && seen[1] > 0); // the saves did land between readings
+    }
+
+    // Values are plain text: what the file holds cannot drive a terminal or a printer; letters stay.
+    void readingIsPlainText()
+    {
+        writeAll(file(), "\xEF\xBB\xBF[ayar]\r\nMUTFAKip9=127.0.0.1\x1b[31m\r\n"
+                         "MUTFAK1=Ka\x07sa \xc2\x9b"
+                         "2J \xc5\x9f\r\n");
+        const ayarmodul::DeviceSettings s = ayarmodul::DeviceSettings::ReadFrom(file());
+        QCOMPARE(s.address[8], QStringLiteral("127.0.0.1?[31m"));
+        QCOMPARE(s.printer[0], QStringLiteral("Ka?sa ?2J ş"));
+        QCOMPARE(s.problem, QString());
     }
 
     void missingFileReadsEmptyAndStaysMissing()

@@ -4,9 +4,11 @@
 #include "base/programfolder.h"
 #include "devices/samples.h"
 #include "devices/scanner.h"
+#include "devices/words.h"
 #include "headless/checkoptions.h"
 #include "headless/history.h"
 #include "platform/cupsprinting.h"
+#include "platform/escpos.h"
 #include "platform/gui/qtscreens.h"
 #include "platform/mscomm.h"
 #include "platform/posixprocesses.h"
@@ -37,6 +39,8 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cups/cups.h>
+#include <sys/file.h>
 #include <thread>
 
 using devices::State;
@@ -79,6 +83,53 @@ QList<QByteArray> historyLines(const QString& path)
     return lines;
 }
 
+// A run's line as the history holds it, its one device told apart by the slot.
+QByteArray runLine(int slot)
+{
+    const QJsonObject device{
+        {"kind", "printer"}, {"slot", slot}, {"ok", true}, {"warning", false}, {"reason", ""}};
+    return QJsonDocument(QJsonObject{{"time", QDateTime::currentDateTime().toString(Qt::ISODate)},
+                                     {"devices", QJsonArray{device}}})
+               .toJson(QJsonDocument::Compact) +
+           '\n';
+}
+
+QList<int> slotsRead(const QString& path)
+{
+    QList<int> read;
+    for (const history::Entry& e : history::Read(QDateTime::currentDateTime().addDays(-1), path))
+        read << e.slot.value_or(-1);
+    return read;
+}
+
+// Lines as the history counts them: half a line at the end is one.
+qsizetype linesIn(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray all = f.readAll();
+    return all.count('\n') + (!all.isEmpty() && !all.endsWith('\n'));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// The control characters of a text but its line ends.
+QList<int> controlsIn(const QString& text)
+{
+    QList<int> at;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if ((text[i].category() == QChar::Other_Control && text[i] != u'\n') ||
+            text[i] == QChar::LineSeparator || text[i] == QChar::ParagraphSeparator)
+            at << int(i);
+    return at;
+}
+
 QString rowsOf(SummaryModel& m)
 {
     QStringList rows;
@@ -112,6 +163,21 @@ void typeKey(QWidget* to, const QString& text, quint64 ms, int key = 0)
     release.setTimestamp(ms + 1);
     QApplication::sendEvent(to, &release);
 }
+
+// libcups of this process, and of every thread it starts, talks to the proxy until the object goes.
+class ThroughProxy
+{
+public:
+    ThroughProxy(const SlowCupsProxy& proxy, const CupsServer& server) : m_server(server)
+    {
+        qputenv("CUPS_SERVER", QFile::encodeName(proxy.socketPath()));
+        cupsSetServer(QFile::encodeName(proxy.socketPath()).constData());
+    }
+    ~ThroughProxy() { m_server.use(); }
+
+private:
+    const CupsServer& m_server;
+};
 
 } // namespace
 
@@ -319,6 +385,73 @@ private slots:
         QVERIFY(w->statusText().contains(QStringLiteral("rapor yazdırıldı: mutfak")));
     }
 
+    // RAPORU YAZDIR on a printer that passed the check but is switched off: the report's job is
+    // followed as a receipt is, its outcome said and the job cancelled; a report still followed
+    // when the window closes is cancelled on the way out.
+    void reportOnAPrinterThatIsOffIsNotClaimed()
+    {
+        DeadPort off;
+        QVERIFY(m_cups->addRawQueue(QStringLiteral("kapali"), off.port()));
+        m_folder->set(QStringLiteral("MUTFAK1"), QStringLiteral("kapali"));
+        CupsPrinting printing(std::chrono::seconds(5)); // this window's way out ends it
+        SummaryWindow::Setup s = setup();
+        s.services.printing = &printing;
+        s.reportFollowLimit = std::chrono::seconds(2);
+        auto w = opened(s);
+        QCOMPARE(w->model().index(0, summary::StateColumn).data().toString(), QStringLiteral("TAMAM"));
+
+        QSignalSpy printed(w.get(), &SummaryWindow::reportPrinted);
+        WrapButton* print = button(*w, QStringLiteral("RAPORU YAZDIR"));
+        print->click();
+        QVERIFY(!print->isEnabled()); // one report at a time
+        QVERIFY(printed.wait(30000));
+        QCOMPARE(printed.first().first().toBool(), false);
+        QVERIFY2(
+            w->statusText().contains(QStringLiteral("rapor yazdırılamadı: kapali: Fiş 2 saniyede basılmadı")),
+            qPrintable(w->statusText()));
+        QVERIFY(print->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")),
+                                  0, 10000);
+
+        // Again, and the window closes while the report is followed.
+        const int jobs = m_cups->jobCount(QStringLiteral("all"), QStringLiteral("kapali"));
+        print->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_cups->jobCount(QStringLiteral("all"), QStringLiteral("kapali")), jobs + 1,
+                                  10000);
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QCOMPARE(w->leave(), QString());
+        QCOMPARE(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")), 0);
+        QVERIFY(m_cups->removeQueue(QStringLiteral("kapali")));
+    }
+
+    // FİŞLE TEST ET on a printer that is off, through a print server that holds the receipt's
+    // document, then Escape: the program's way out cuts the hand-off short and cancels the job
+    // the server numbered. The document that reaches the server afterwards prints nothing.
+    void printTestClosedDuringTheHandOffIsCancelled()
+    {
+        DeadPort off;
+        QVERIFY(m_cups->addRawQueue(QStringLiteral("kapali"), off.port()));
+        m_folder->set(QStringLiteral("MUTFAK1"), QStringLiteral("kapali"));
+        SlowCupsProxy proxy(*m_cups, std::chrono::milliseconds(0), std::chrono::milliseconds(5000));
+        QVERIFY2(proxy.error().isEmpty(), qPrintable(proxy.error()));
+        const ThroughProxy through(proxy, *m_cups);
+        CupsPrinting printing(std::chrono::seconds(13)); // the window's own limit
+        SummaryWindow::Setup s = setup();
+        s.services.printing = &printing;
+        auto w = opened(s);
+        button(*w, QStringLiteral("FİŞLE TEST ET"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.held(), 1, 20000);
+        QCOMPARE(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")), 1);
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->leave(), QString());
+        QCOMPARE(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")), 0);
+        QVERIFY(proxy.drained(std::chrono::seconds(20)));
+        QTest::qWait(500);
+        QCOMPARE(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")), 0);
+        QVERIFY(m_cups->removeQueue(QStringLiteral("kapali")));
+    }
+
     // Two checks from the command line and one opening of the window: three lines, each a
     // whole --json document; a history that cannot be written fails no check.
     void checksAndWindowShareTheHistory()
@@ -383,14 +516,18 @@ private slots:
     {
         const QString path = historyPath();
         constexpr int writers = 4, each = 60, kept = 100;
+        const QString time = QDateTime::currentDateTime().toString(Qt::ISODate);
         std::vector<std::thread> threads;
         for (int t = 0; t < writers; ++t)
-            threads.emplace_back([t, path] {
+            threads.emplace_back([t, path, time] {
                 for (int i = 0; i < each; ++i) {
                     // Long lines: a torn write would show inside one of them.
+                    const QJsonObject device{{"kind", QStringLiteral("w%1").arg(t)},
+                                             {"slot", i},
+                                             {"reason", ""},
+                                             {"detail", QString(3000, QChar('a' + t))}};
                     const QByteArray line =
-                        QJsonDocument(
-                            QJsonObject{{"writer", t}, {"n", i}, {"fill", QString(3000, QChar('a' + t))}})
+                        QJsonDocument(QJsonObject{{"time", time}, {"devices", QJsonArray{device}}})
                             .toJson(QJsonDocument::Compact) +
                         '\n';
                     if (const auto failed = history::Append(line, path, kept))
@@ -399,20 +536,111 @@ private slots:
             });
         for (std::thread& t : threads)
             t.join();
-        const QList<QByteArray> lines = historyLines(path);
-        QCOMPARE(lines.size(), kept);
+        // Every line read is a whole run: a torn one would not parse and be missing.
+        const QList<history::Entry> runs = history::Read(QDateTime::currentDateTime().addDays(-1), path);
+        QCOMPARE(runs.size(), kept);
         QList<int> last(writers, -1);
-        for (const QByteArray& line : lines) {
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            QVERIFY2(!o.isEmpty(), line.left(80).constData());
-            const int t = o["writer"].toInt();
-            QCOMPARE(o["fill"].toString(), QString(3000, QChar('a' + t)));
-            QVERIFY(o["n"].toInt() > last[t]); // each writer's lines in order, none twice
-            last[t] = o["n"].toInt();
+        for (const history::Entry& e : runs) {
+            const int t = e.kind.mid(1).toInt();
+            QVERIFY(e.slot.value_or(-1) > last[t]); // each writer's lines in order, none twice
+            last[t] = *e.slot;
         }
         for (int t = 0; t < writers; ++t)
             QVERIFY(last[t] == each - 1 || last[t] == -1);
-        QVERIFY(!QFile::exists(path + QStringLiteral(".new")));
+    }
+
+    // The history's files as a run finds them, then `runs` appends with room for `kept` runs:
+    // what reading gives (slots of the runs, oldest first), and how many lines each file holds.
+    void historyFiles_data()
+    {
+        QTest::addColumn<QByteArray>("current");
+        QTest::addColumn<QByteArray>("setAside");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QList<int>>("read");
+        QTest::addColumn<int>("currentLines");
+        QTest::addColumn<int>("setAsideLines");
+        // A power cut or a full disk left half a line: the next run starts a line of its own.
+        QTest::newRow("torn last line") << runLine(101) + "{\"host\": \"kasa-01\", \"ti" << QByteArray()
+                                        << 2000 << 1 << false << QList<int>{101, 1} << 3 << 0;
+        // Lines that never end, just past the size: set aside unread, never appended to.
+        QTest::newRow("line without end, past the size")
+            << QByteArray(history::RotateBytes + 1, 'x') << QByteArray() << 2000 << 1 << false
+            << QList<int>{1} << 1 << 1;
+        // A file set aside larger than anything the history writes is read from its end only.
+        QTest::newRow("set aside file past the read bound")
+            << runLine(103) << runLine(101) + QByteArray(history::ReadBytes, 'x') + '\n' + runLine(102)
+            << 2000 << 0 << false << QList<int>{102, 103} << 1 << 3;
+        // Appended, never rewritten: the full file is set aside, and both are read, old first.
+        QTest::newRow("set aside once")
+            << QByteArray() << QByteArray() << 3 << 5 << false << QList<int>{3, 4, 5} << 2 << 3;
+        QTest::newRow("set aside twice")
+            << QByteArray() << QByteArray() << 3 << 7 << false << QList<int>{5, 6, 7} << 1 << 3;
+        // Another run stopped while it held the lock: given up after the wait, with the reason.
+        QTest::newRow("lock held by another run")
+            << runLine(101) << QByteArray() << 2000 << 1 << true << QList<int>{101} << 1 << 0;
+    }
+    void historyFiles()
+    {
+        QFETCH(QByteArray, current);
+        QFETCH(QByteArray, setAside);
+        QFETCH(int, kept);
+        QFETCH(int, runs);
+        QFETCH(bool, locked);
+        QFETCH(QList<int>, read);
+        QFETCH(int, currentLines);
+        QFETCH(int, setAsideLines);
+        const QString path = historyPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        if (!current.isEmpty())
+            writeFile(path, current);
+        if (!setAside.isEmpty())
+            writeFile(history::SetAsidePath(path), setAside);
+        QProcess holder;
+        if (locked) {
+            // flock(1) holds the lock file as a run does while it writes.
+            holder.start(QStringLiteral("flock"),
+                         {path + QStringLiteral(".lock"), QStringLiteral("sleep"), QStringLiteral("120")});
+            QVERIFY(holder.waitForStarted(10000));
+            QFile lock(path + QStringLiteral(".lock"));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    if (!lock.isOpen() && !lock.open(QIODevice::ReadOnly))
+                        return false;
+                    const bool free = ::flock(lock.handle(), LOCK_EX | LOCK_NB) == 0;
+                    if (free)
+                        ::flock(lock.handle(), LOCK_UN);
+                    return !free;
+                },
+                10000));
+        }
+        for (int n = 1; n <= runs; ++n) {
+            const std::optional<QString> failed = history::Append(runLine(n), path, kept);
+            if (locked) {
+                QVERIFY(failed);
+                QVERIFY2(failed->startsWith(path + QStringLiteral(".lock: başka bir çalışma kilidi")),
+                         qPrintable(*failed));
+            } else {
+                QVERIFY2(!failed, qPrintable(failed.value_or(QString())));
+            }
+            QVERIFY(QFileInfo(path).size() < history::RotateBytes);
+        }
+        QCOMPARE(slotsRead(path), read);
+        QCOMPARE(linesIn(path), currentLines);
+        QCOMPARE(linesIn(history::SetAsidePath(path)), setAsideLines);
+        if (locked) {
+            // The window's run ends all the same and says why it kept nothing.
+            SummaryWindow::Setup s = setup();
+            s.historyPath = path;
+            auto w = opened(s);
+            QVERIFY2(w->statusText().contains(QStringLiteral("; geçmiş yazılamadı: ") + path +
+                                              QStringLiteral(".lock: başka bir çalışma kilidi")),
+                     qPrintable(w->statusText()));
+            QCOMPARE(linesIn(path), currentLines);
+            holder.kill();
+            holder.waitForFinished();
+        }
     }
 
     // Escape closes; KAPAT closes at once while the print server is frozen, and what still
@@ -481,6 +709,94 @@ private slots:
         QVERIFY(historyLines(historyPath()).isEmpty()); // a check cut short is not history
     }
 
+    // Settings that cannot be read: the window says it with the check's own words, checks
+    // nothing and keeps the run as one that could not be made (status 3). Made unreadable in ways
+    // that hold for root too: a folder in the file's place, a link to itself.
+    void unreadableSettingsAreSaidAsTheCheckSaysThem_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a folder") << "folder"
+                                  << "ayar dosyası düzenli bir dosya değil: ";
+        QTest::newRow("a link to itself") << "loop"
+                                          << "ayar dosyası okunamıyor: ";
+    }
+    void unreadableSettingsAreSaidAsTheCheckSaysThem()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, said);
+        const QString file = m_folder->file();
+        m_folder->remove();
+        if (obstacle == "folder")
+            QVERIFY(QDir().mkdir(file));
+        else
+            QVERIFY(QFile::link(QStringLiteral("vorkasta.dll"), file));
+        // The check, run from the same folder, says why it cannot run.
+        const QString exe = QDir(m_folder->path()).filePath(QStringLiteral("vorkasta"));
+        QVERIFY(QFile::copy(QStringLiteral(VORKASTA_EXE), exe));
+        QProcess check;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_STATE_HOME"), m_state->path());
+        check.setProcessEnvironment(env);
+        check.start(exe, {QStringLiteral("--check"), QStringLiteral("--only"), QStringLiteral("printers")});
+        QVERIFY(check.waitForFinished(60000));
+        QCOMPARE(check.exitCode(), 3);
+        const QString line = QString::fromUtf8(check.readAllStandardOutput()).trimmed();
+        QVERIFY2(line.startsWith(QStringLiteral("VORKASTA BİLİNMİYOR - ") + said + file), qPrintable(line));
+        const QString problem = line.mid(line.indexOf(QStringLiteral("BİLİNMİYOR - ")));
+
+        auto w = opened(setup());
+        QVERIFY2(w->statusText().endsWith(QStringLiteral(" — ") + problem), qPrintable(w->statusText()));
+        QCOMPARE(rowsOf(w->model()), QStringLiteral("Barkod okuyucu||DENETLENMEDİ"));
+        QVERIFY(w->reportText().endsWith(problem + QLatin1Char('\n')));
+        const QList<QByteArray> lines = historyLines(historyPath());
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject run = QJsonDocument::fromJson(lines[0]).object();
+        QCOMPARE(run["status"].toInt(), 3);
+        QCOMPARE(run["devices"].toArray().size(), 0);
+        QVERIFY(m_printer->jobs.isEmpty());
+    }
+
+    // What comes from outside reaches the window, the clipboard and the printed report as plain
+    // text: a print server's message (in Turkish, so not ours) holding a drawer kick and a cut,
+    // and a settings value holding a terminal's colour. The printer gets letters and line ends.
+    void outsideTextIsPlainInTheReport()
+    {
+        QVERIFY(m_cups->addRawQueue(QStringLiteral("kirli"), m_printer->port()));
+        QVERIFY(
+            m_cups->disable(QStringLiteral("kirli"), QStringLiteral("Kağıt \x1bp0\x19\x32 bitti \x1dV\x31")));
+        m_folder->set(QStringLiteral("MUTFAK2"), QStringLiteral("kirli"));
+        m_folder->set(QStringLiteral("MUTFAKip3"), QStringLiteral("127.0.0.1\x1b[31m"));
+        auto w = opened(setup());
+        const QString quoted = QStringLiteral("sunucunun iletisi: \"Kağıt ?p0?2 bitti ?V1\"");
+        for (int r = 0; r < w->model().rowCount(); ++r)
+            for (int c = 0; c < w->model().columnCount(); ++c)
+                QVERIFY(controlsIn(w->model().index(r, c).data().toString()).isEmpty());
+        QVERIFY2(w->model().verdict(1).message.contains(quoted), qPrintable(w->model().verdict(1).message));
+        QCOMPARE(w->model().verdict(4).target, QStringLiteral("127.0.0.1?[31m"));
+
+        button(*w, QStringLiteral("RAPORU KOPYALA"))->click();
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY2(controlsIn(copied).isEmpty() && copied.contains(quoted) && copied.contains("127.0.0.1?[31m"),
+                 qPrintable(copied));
+
+        QSignalSpy printed(w.get(), &SummaryWindow::reportPrinted);
+        button(*w, QStringLiteral("RAPORU YAZDIR"))->click();
+        QVERIFY(printed.wait(30000));
+        QVERIFY(QTest::qWaitFor([&] { return m_printer->jobs.size() == 1; }, 10000));
+        const QByteArray job = m_printer->jobs[0];
+        // The program's own commands around the report: initialise and code page, then the test
+        // barcode, the feeds and the cut.
+        const QByteArray head("\x1b@\x1bt\x0d"),
+            tail(escpos::Code128(scanner::TestCode()).value_or(QByteArray()) + "\n\n\n\n\x1dV\x01");
+        QVERIFY(job.startsWith(head) && job.endsWith(tail));
+        const QByteArray body = job.mid(head.size(), job.size() - head.size() - tail.size());
+        QVERIFY2(body.contains("Ka\xa7\x8Dt ?p0?2 bitti ?V1"), body.constData());
+        for (const char c : body)
+            QVERIFY2(uchar(c) >= 0x20 || c == '\r' || c == '\n', body.toPercentEncoding(" \r\n").constData());
+        QVERIFY(m_cups->removeQueue(QStringLiteral("kirli")));
+    }
+
     void summaryOption()
     {
         using headless::Mode;
@@ -532,20 +848,55 @@ private slots:
         QVERIFY2(v.message.contains(reasonHas), qPrintable(v.message));
         QVERIFY(!w->scanInput()->isVisible());
 
-        // The reading is in the history, the report and every later run.
+        // The reading is in the history once, at its own time, and in the report with that time.
         const QList<QByteArray> lines = historyLines(historyPath());
         QCOMPARE(lines.size(), 2);
         const QJsonArray devices = QJsonDocument::fromJson(lines[1]).object()["devices"].toArray();
         QCOMPARE(devices.size(), 1);
         QCOMPARE(devices[0]["kind"].toString(), QStringLiteral("scanner"));
-        QVERIFY(w->reportText().contains(QStringLiteral("Barkod okuyucu")));
+        QVERIFY2(
+            w->reportText().contains(QStringLiteral("Barkod okuyucu: ") + words::StateWord(State(state))),
+            qPrintable(w->reportText()));
+        QVERIFY(w->reportText().contains(QStringLiteral(" (okundu: ")));
+        // A later run shows the last reading in its row, and records only its own devices.
         QSignalSpy again(w.get(), &SummaryWindow::runFinished);
         button(*w, QStringLiteral("TEKRAR TEST ET"))->click();
         QVERIFY(again.wait(60000));
         QCOMPARE(int(w->model().verdict(w->model().rowCount() - 1).state), state);
-        QCOMPARE(
-            QJsonDocument::fromJson(historyLines(historyPath()).last()).object()["devices"].toArray().size(),
-            7);
+        const QJsonArray later =
+            QJsonDocument::fromJson(historyLines(historyPath()).last()).object()["devices"].toArray();
+        QCOMPARE(later.size(), 6);
+        for (const QJsonValue& d : later)
+            QVERIFY(d["kind"].toString() != QStringLiteral("scanner"));
+        QCOMPARE(historyLines(historyPath()).size(), 3);
+    }
+
+    // A till with nothing configured: a reading of the scanner does not make a later run a
+    // till with devices. That run warns "AYARLI AYGIT YOK" and counts only its own devices.
+    void scanDoesNotDecideALaterRun()
+    {
+        for (const char* key : {"MUTFAK1", "MUTFAK2"})
+            m_folder->set(QString::fromLatin1(key), QStringLiteral("YOK"));
+        for (const char* key : {"MUTFAKip1", "MUTFAKip2", "teraziport", "terazihiz"})
+            m_folder->set(QString::fromLatin1(key), QString());
+        auto w = opened(setup());
+        QSignalSpy read(w.get(), &SummaryWindow::scanFinished);
+        button(*w, QStringLiteral("BARKOD OKUT"))->click();
+        quint64 ms = 5000;
+        for (const QChar c : scanner::TestCode())
+            typeKey(w->scanInput(), QString(c), ms += 8);
+        typeKey(w->scanInput(), QStringLiteral("\r"), ms += 8, Qt::Key_Return);
+        QVERIFY(!read.isEmpty() || read.wait(5000));
+        QCOMPARE(w->model().verdict(w->model().rowCount() - 1).state, State::Ok);
+
+        QSignalSpy again(w.get(), &SummaryWindow::runFinished);
+        button(*w, QStringLiteral("TEKRAR TEST ET"))->click();
+        QVERIFY(again.wait(60000));
+        const QJsonObject run = QJsonDocument::fromJson(historyLines(historyPath()).last()).object();
+        QCOMPARE(run["status"].toInt(), 1);
+        QCOMPARE(run["devices"].toArray().size(), 1); // the monitors alone
+        QVERIFY2(w->statusText().contains(QStringLiteral(" — 1 sorunsuz, 0 uyarı, 0 hatalı")),
+                 qPrintable(w->statusText()));
     }
 
     void scannerSendsNothing()

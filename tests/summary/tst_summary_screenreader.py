@@ -1,5 +1,6 @@
 """"Donanım Durumu" as a screen reader sees it: `vorkasta --summary` on a private desktop,
-reached through AT-SPI, its table read cell by cell and its buttons by their captions.
+reached through AT-SPI, its table read cell by cell, its buttons by their captions and the run's
+conclusion in its status line, as it changes.
 
 Usage: tst_summary_screenreader.py PROGRAM_FOLDER
 PROGRAM_FOLDER holds the vorkasta executable and adapters/ping (the build's src/ folder).
@@ -56,6 +57,15 @@ def run(s, P, app):
     check(headers == ["Aygıt", "Hedef", "Durum", "Süre", "Neden", "Son 14 gün"], "the headers read %r" % headers)
     names = s.names(s.find_all(app, P.ROLE_PUSH_BUTTON))
     check(all(b in names for b in BUTTONS), "the buttons are named %r" % names)
+
+    # The run's conclusion, as the status line under the buttons shows it, and what a button
+    # adds to it.
+    line = s.status_line(app)
+    check(line.startswith("Son test: ") and line.endswith(" — 1 sorunsuz, 0 uyarı, 2 hatalı"),
+          "the status line reads %r" % line)
+    s.press(s.find(app, P.ROLE_PUSH_BUTTON, "RAPORU KOPYALA"))
+    check(atspi.wait_until(lambda: s.status_line(app).endswith("; rapor panoya kopyalandı"), timeout=10),
+          "after RAPORU KOPYALA the status line reads %r" % s.status_line(app))
 
 
 def main():

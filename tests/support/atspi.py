@@ -253,6 +253,15 @@ class Session:
     def names(accessibles):
         return [a.name for a in accessibles]
 
+    def status_line(self, root):
+        """What a screen reader reads in the status bar below root: the names of its labels, one
+        line each."""
+        P = self.pyatspi
+        lines = []
+        for bar in self.find_all(root, P.ROLE_STATUS_BAR):
+            lines += [label.name for label in self.find_all(bar, P.ROLE_LABEL) if label.name]
+        return "\n".join(lines)
+
 
 def timed(call, *args):
     """(result, milliseconds) of one call."""

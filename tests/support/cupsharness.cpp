@@ -8,12 +8,17 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <arpa/inet.h>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <cups/cups.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -339,4 +344,198 @@ DeadPort::~DeadPort()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+namespace {
+
+int connectUnix(const QByteArray& path)
+{
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof a.sun_path)
+        return -1;
+    std::memcpy(a.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The IPP operation of a request whose body starts right after an HTTP head ending at `bodyAt`
+// (after the chunk-size line of a chunked body); 0 while the bytes are not all there.
+int operationAt(const QByteArray& data, qsizetype bodyAt)
+{
+    qsizetype at = bodyAt;
+    qsizetype hex = at;
+    while (hex < data.size() && std::isxdigit(static_cast<unsigned char>(data[hex])))
+        ++hex;
+    if (hex > at && hex + 1 < data.size() && data[hex] == '\r' && data[hex + 1] == '\n')
+        at = hex + 2;
+    if (at + 4 > data.size())
+        return 0;
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(data[i]); };
+    if ((byte(at) != 1 && byte(at) != 2) || byte(at + 1) > 1)
+        return 0;
+    return byte(at + 2) << 8 | byte(at + 3);
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+SlowCupsProxy::SlowCupsProxy(const CupsServer& server, std::chrono::milliseconds createJob,
+                             std::chrono::milliseconds sendDocument, std::chrono::milliseconds cancelJob)
+    : m_dir(QDir::tempPath() + QStringLiteral("/vorkasta-slowcups-XXXXXX")), m_upstream(server.socketPath()),
+      m_createJob(createJob), m_sendDocument(sendDocument), m_cancelJob(cancelJob)
+{
+    const QByteArray path = QFile::encodeName(socketPath());
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (!m_dir.isValid() || size_t(path.size()) >= sizeof a.sun_path || m_listener < 0 ||
+        ::pipe2(m_wake, O_CLOEXEC) != 0) {
+        m_error = QStringLiteral("no socket for the proxy");
+        return;
+    }
+    std::memcpy(a.sun_path, path.constData(), size_t(path.size()));
+    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_listener, 64) != 0) {
+        m_error = QStringLiteral("the proxy cannot listen: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    // cupsd runs its tools as lp; libcups in this process and its children connect.
+    QFile::setPermissions(socketPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                            QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
+    m_acceptor = std::thread([this] { accepting(); });
+}
+
+SlowCupsProxy::~SlowCupsProxy()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        for (int fd : m_sockets)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+    m_changed.notify_all();
+    if (m_wake[1] >= 0) [[maybe_unused]]
+        const ssize_t n = ::write(m_wake[1], "x", 1);
+    if (m_acceptor.joinable())
+        m_acceptor.join();
+    for (std::thread& t : m_threads)
+        t.join();
+    for (int fd : m_sockets)
+        ::close(fd);
+    for (int fd : {m_listener, m_wake[0], m_wake[1]})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+QString SlowCupsProxy::socketPath() const
+{
+    return m_dir.path() + QStringLiteral("/cups.sock");
+}
+
+int SlowCupsProxy::held() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_held;
+}
+
+int SlowCupsProxy::passedOn() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_passed;
+}
+
+bool SlowCupsProxy::drained(std::chrono::milliseconds wait) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, wait, [this] { return m_passed == m_held; });
+}
+
+void SlowCupsProxy::accepting()
+{
+    const QByteArray upstream = QFile::encodeName(m_upstream);
+    for (;;) {
+        pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (fds[1].revents)
+            return;
+        if (!(fds[0].revents & POLLIN))
+            continue;
+        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        const int server = connectUnix(upstream);
+        std::lock_guard lock(m_mutex);
+        m_sockets.push_back(client);
+        if (server < 0 || m_stopping) {
+            ::shutdown(client, SHUT_RDWR);
+            if (server >= 0)
+                ::close(server);
+            continue;
+        }
+        m_sockets.push_back(server);
+        m_threads.emplace_back([this, client, server] { relay(client, server, true); });
+        m_threads.emplace_back([this, client, server] { relay(server, client, false); });
+    }
+}
+
+void SlowCupsProxy::relay(int from, int to, bool inspect)
+{
+    QByteArray seen;       // what came so far, for the requests' heads
+    qsizetype scanned = 0; // heads before this offset are judged
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::recv(from, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        std::chrono::milliseconds hold{0};
+        if (inspect) {
+            seen.append(buffer, n);
+            for (qsizetype head = seen.indexOf("\r\n\r\n", scanned); head >= 0;
+                 head = seen.indexOf("\r\n\r\n", scanned)) {
+                const int operation = operationAt(seen, head + 4);
+                if (operation == 0 && seen.size() < head + 4 + 16)
+                    break; // the body's first bytes are still on their way
+                scanned = head + 4;
+                if (operation == 0x0005)
+                    hold = std::max(hold, m_createJob);
+                else if (operation == 0x0006)
+                    hold = std::max(hold, m_sendDocument);
+                else if (operation == 0x0008)
+                    hold = std::max(hold, m_cancelJob);
+            }
+            // Only the last bytes can hold a head cut in two.
+            if (scanned > 4096) {
+                seen.remove(0, scanned);
+                scanned = 0;
+            }
+        }
+        if (hold.count() > 0) {
+            std::unique_lock lock(m_mutex);
+            ++m_held;
+            m_changed.wait_for(lock, hold, [this] { return m_stopping; });
+            ++m_passed;
+            m_changed.notify_all();
+            if (m_stopping)
+                break;
+        }
+        if (!writeAll(to, buffer, size_t(n)))
+            break;
+    }
+    ::shutdown(to, SHUT_WR);
 }

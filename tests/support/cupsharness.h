@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class QProcess;
 
@@ -89,6 +90,48 @@ private:
     std::condition_variable m_wake;
     bool m_over = false;
     std::thread m_waker;
+};
+
+// A slow print server: a unix socket in front of a CupsServer's that passes every request on,
+// but holds each Create-Job, Send-Document (with the document that follows it) and Cancel-Job
+// request for the given time first, as a busy or far-away server does. A request held when its
+// sender has gone is still passed on, as a network would. Point libcups at socketPath().
+class SlowCupsProxy
+{
+public:
+    SlowCupsProxy(const CupsServer& server, std::chrono::milliseconds createJob,
+                  std::chrono::milliseconds sendDocument,
+                  std::chrono::milliseconds cancelJob = std::chrono::milliseconds(0));
+    ~SlowCupsProxy();
+    SlowCupsProxy(const SlowCupsProxy&) = delete;
+    SlowCupsProxy& operator=(const SlowCupsProxy&) = delete;
+
+    // Empty when it listens, else why not.
+    QString error() const { return m_error; }
+    QString socketPath() const;
+    // Requests held so far, and those passed on after their hold.
+    int held() const;
+    int passedOn() const;
+    // Waits until every request held so far has been passed on, at most `wait`.
+    bool drained(std::chrono::milliseconds wait) const;
+
+private:
+    void accepting();
+    void relay(int from, int to, bool inspect);
+
+    QTemporaryDir m_dir;
+    QString m_upstream;
+    std::chrono::milliseconds m_createJob, m_sendDocument, m_cancelJob;
+    QString m_error;
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    bool m_stopping = false;
+    int m_held = 0, m_passed = 0;
+    std::vector<int> m_sockets;
+    std::vector<std::thread> m_threads;
+    std::thread m_acceptor;
 };
 
 // A port on 127.0.0.1 where nothing listens: a printer switched off or unplugged. The port stays

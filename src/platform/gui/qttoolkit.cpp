@@ -1,5 +1,6 @@
 #include "platform/gui/qttoolkit.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -24,6 +25,12 @@ void QtToolkit::endProgram()
 {
     // Not QCoreApplication::exit(): that only returns once every nested loop (a modal dialog,
     // a pumping test) has unwound and their handlers have run on.
+    if (m_lastWords) {
+        // Gone from the screen at once, whatever the last words wait for.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->hide();
+        m_lastWords();
+    }
     std::fflush(nullptr);
     ::_exit(0);
 }

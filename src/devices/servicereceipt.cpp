@@ -1,0 +1,153 @@
+#include "devices/servicereceipt.h"
+
+#include "base/plaintext.h"
+#include "devices/printercheck.h"
+#include "devices/printfollower.h"
+#include "devices/scanner.h"
+#include "devices/words.h"
+#include "platform/printing.h"
+
+#include <QSysInfo>
+
+namespace devices {
+
+namespace {
+
+const QString Kind = QStringLiteral("service");
+
+QString joined(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return a + b;
+    return a + QStringLiteral("; ") + b;
+}
+
+} // namespace
+
+ServicePlan PlanServiceReceipt(int slot, const QString& queue, const QueueState& state)
+{
+    ServicePlan plan;
+    const printercheck::QueueDecision d =
+        printercheck::JudgeQueue(slot, queue, state, printercheck::Use::Print);
+    plan.verdict = d.verdict;
+    plan.verdict.kind = Kind;
+    if (!d.send)
+        return plan;
+
+    // CUPS renders what a driver queue gets; a queue set to plain text has a printer that does
+    // not take ESC/POS. Either would print the commands as text, or nothing.
+    const std::optional<escpos::Encoding> named = escpos::EncodingNamed(state.encoding);
+    QString why;
+    if (!state.raw)
+        why = QStringLiteral("bu kuyrukta yazıcı sürücüsü var");
+    else if (named == escpos::Encoding::Text)
+        why = QStringLiteral("bu kuyruk düz metin alıyor (vorkasta-encoding-default=text)");
+    if (!why.isEmpty()) {
+        plan.verdict.state = State::Failed;
+        plan.verdict.message = words::WithCause(words::ServiceNotSent(queue),
+                                                words::ServiceNeedsRawQueue() + QStringLiteral("; ") + why);
+        return plan;
+    }
+
+    plan.send = true;
+    plan.encoding = named.value_or(escpos::Encoding::Cp857);
+    plan.note = d.note;
+    const QString dots = state.dots.trimmed();
+    if (const std::optional<int> known = escpos::DotsNamed(dots))
+        plan.dots = *known;
+    else if (!dots.isEmpty())
+        plan.note = joined(plan.note,
+                           words::UnknownDots(plaintext::Plain(dots), QString::number(escpos::DefaultDots)));
+    plan.verdict.detail =
+        joined(plan.verdict.detail,
+               QStringLiteral("%1 nokta, %2").arg(plan.dots).arg(escpos::CodePageName(plan.encoding)));
+    return plan;
+}
+
+ServiceReceiptTest::ServiceReceiptTest(Printing& printing, Setup setup, QObject* parent)
+    : QObject(parent), m_printing(printing), m_setup(std::move(setup))
+{
+    m_verdict = Verdict::Of(Kind, m_setup.slot, m_setup.queue);
+}
+
+ServiceReceiptTest::~ServiceReceiptTest() = default;
+
+void ServiceReceiptTest::start()
+{
+    m_elapsed.start();
+    const QDateTime asked = m_setup.time.isValid() ? m_setup.time : QDateTime::currentDateTime();
+    const ServicePlan plan =
+        PlanServiceReceipt(m_setup.slot, m_setup.queue, m_printing.queueState(m_setup.queue));
+    if (m_done)
+        return; // given up while the server was asked
+    if (!plan.send) {
+        finish(plan.verdict);
+        return;
+    }
+    m_verdict.detail = plan.verdict.detail;
+    m_note = plan.note;
+
+    escpos::ServiceReceiptInput in;
+    in.dots = plan.dots;
+    in.encoding = plan.encoding;
+    in.time = asked;
+    in.host = m_setup.host.isEmpty() ? QSysInfo::machineHostName() : m_setup.host;
+    in.queue = m_setup.queue;
+    in.identity = m_setup.identity;
+    in.code = scanner::TestCode();
+    const PrintResult sent = m_printing.sendRaw(m_setup.queue, escpos::ServiceReceipt(in));
+    if (m_done) {
+        // Given up during the hand-off: nobody waits for the receipt any more.
+        if (sent.job != 0)
+            m_printing.cancelJobAndWait(m_setup.queue, sent.job, std::chrono::seconds(2));
+        return;
+    }
+    if (!sent || sent.job == 0) {
+        Verdict v = m_verdict;
+        v.message = words::WithCause(words::PrintNotSent(m_setup.queue), joined(sent.reason, m_note));
+        finish(v);
+        return;
+    }
+    m_follower = new PrintFollower(m_printing, m_setup.queue, sent.job, m_setup.followLimit, this);
+    connect(m_follower, &PrintFollower::finished, this, &ServiceReceiptTest::followed);
+}
+
+void ServiceReceiptTest::followed(bool printed, const QString& reason)
+{
+    if (m_follower)
+        m_follower->deleteLater();
+    Verdict v = m_verdict;
+    if (printed) {
+        v.state = m_note.isEmpty() ? State::Ok : State::Warning;
+        v.message = words::WithCause(words::ServiceReceiptPrinted(), m_note);
+    } else {
+        v.message = words::WithCause(words::ServiceNotPrinted(m_setup.queue), joined(reason, m_note));
+    }
+    finish(v);
+}
+
+void ServiceReceiptTest::giveUp()
+{
+    if (m_done)
+        return;
+    if (m_follower && !m_follower->done()) {
+        m_follower->giveUp(); // cancels the job and reports through followed()
+        return;
+    }
+    Verdict v = m_verdict;
+    v.message =
+        words::WithCause(words::ServiceNotPrinted(m_setup.queue), QStringLiteral("İş zamanında bitmedi"));
+    finish(v);
+}
+
+void ServiceReceiptTest::finish(Verdict v)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    v.ms = m_elapsed.elapsed();
+    m_verdict = v;
+    emit finished();
+}
+
+} // namespace devices

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "devices/verdict.h"
+#include "platform/servicereceipt.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <chrono>
+
+class Printing;
+class PrintFollower;
+struct QueueState;
+
+namespace devices {
+
+// How the service receipt goes to a queue, judged from its state: only a raw queue that takes
+// ESC/POS gets it, at the head width and in the code page its options name.
+struct ServicePlan
+{
+    bool send = false;
+    Verdict verdict; // kind "service": why nothing is sent, else the queue as it was seen
+    int dots = escpos::DefaultDots;
+    escpos::Encoding encoding = escpos::Encoding::Cp857;
+    QString note; // an option nobody knows, and what is used instead
+};
+
+ServicePlan PlanServiceReceipt(int slot, const QString& queue, const QueueState& state);
+
+// Prints the service receipt on a slot's queue and follows it to its end, as every receipt: a
+// job that does not complete is cancelled, so it cannot come out later. A driver queue gets
+// nothing: CUPS would render the commands as text.
+class ServiceReceiptTest final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Setup
+    {
+        int slot = 0;
+        QString queue;
+        escpos::PrinterIdentity identity; // what the printer said of itself, where it was asked
+        QString host;                     // empty: this computer's name
+        QDateTime time;                   // invalid: now
+        std::chrono::milliseconds followLimit{30000};
+    };
+    ServiceReceiptTest(Printing& printing, Setup setup, QObject* parent = nullptr);
+    ~ServiceReceiptTest() override;
+
+    void start();
+    // Ends now: a job still followed is cancelled; finished() follows with the reason.
+    void giveUp();
+
+    const Verdict& verdict() const { return m_verdict; }
+
+signals:
+    void finished();
+
+private:
+    void followed(bool printed, const QString& reason);
+    void finish(Verdict v);
+
+    Printing& m_printing;
+    Setup m_setup;
+    Verdict m_verdict;
+    QString m_note;
+    QElapsedTimer m_elapsed;
+    QPointer<PrintFollower> m_follower;
+    bool m_done = false;
+};
+
+} // namespace devices

@@ -1,0 +1,90 @@
+#include "settings/devicesettings.h"
+
+#include "base/plaintext.h"
+#include "settings/ayarmodul.h"
+#include "settings/inifile.h"
+#include "settings/keys.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ayarmodul {
+
+namespace {
+
+QString unreadable(const QString& file, int err)
+{
+    return QStringLiteral("ayar dosyası okunamıyor: ") + file + QStringLiteral(" (") +
+           QString::fromLocal8Bit(std::strerror(err)) + QLatin1Char(')');
+}
+
+// The file's bytes, or why not.
+QString readWhole(const QString& file, QByteArray& content)
+{
+    // Opened without waiting and looked at before anything is read: a FIFO would wait for a
+    // writer for ever, a device might never end.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? QStringLiteral("ayar dosyası yok: ") + file : unreadable(file, errno);
+    QString problem;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0)
+        problem = unreadable(file, errno);
+    else if (!S_ISREG(st.st_mode))
+        problem = QStringLiteral("ayar dosyası düzenli bir dosya değil: ") + file;
+    char buf[4096];
+    while (problem.isEmpty()) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0)
+            content.append(buf, n);
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            problem = unreadable(file, errno); // a half-read file could hide an entry
+    }
+    ::close(fd);
+    if (!problem.isEmpty())
+        content.clear();
+    return problem;
+}
+
+} // namespace
+
+DeviceSettings DeviceSettings::Read()
+{
+    return ReadFrom(SettingsPath());
+}
+
+DeviceSettings DeviceSettings::ReadFrom(const QString& file)
+{
+    QByteArray content;
+    const QString problem = readWhole(file, content);
+    DeviceSettings s = FromBytes(content);
+    s.problem = problem;
+    return s;
+}
+
+DeviceSettings DeviceSettings::FromBytes(const QByteArray& content)
+{
+    const auto value = [&content](const QString& key) {
+        return plaintext::Plain(inifile::lookup(content, keys::Section, key));
+    };
+    DeviceSettings s;
+    for (int n = 1; n <= 10; ++n) {
+        s.printer[n - 1] = value(keys::Printer(n));
+        s.address[n - 1] = value(keys::Address(n));
+    }
+    s.port = value(keys::DisplayPort);
+    s.speed = value(keys::DisplaySpeed);
+    s.scalePort = value(keys::ScalePort);
+    s.scaleSpeed = value(keys::ScaleSpeed);
+    s.scaleProtocol = value(keys::ScaleProtocol);
+    return s;
+}
+
+} // namespace ayarmodul
