@@ -1036,7 +1036,9 @@ private slots:
         QTest::newRow("opens") << int(DrawerPrinter::Opens) << true << 0 << "çekmece sensörü değişti";
         QTest::newRow("no sensor") << int(DrawerPrinter::NoSensor) << true << 1
                                    << "ÇEKMECENİN AÇILDIĞI GÖRÜLMEDİ";
-        QTest::newRow("already open before the kick")
+        // Pin 3 high before the kick and never changing: the drawer was already open (or its
+        // sensor is wired the other way), a warning and never ÇEKMECE AÇILDI.
+        QTest::newRow("pin high at rest and never changes")
             << int(DrawerPrinter::HighAtRest) << true << 1 << "ÇEKMECE ZATEN AÇIKTI";
         QTest::newRow("status port silent")
             << int(DrawerPrinter::StatusSilent) << true << 1 << "ÇEKMECE DURUMU BİLİNMİYOR";
