@@ -5,6 +5,7 @@
 #include "devices/scanner.h"
 #include "devices/words.h"
 #include "headless/history.h"
+#include "platform/servicereceipt.h"
 #include "summary/scaninput.h"
 #include "summary/stripdelegate.h"
 #include "summary/summarymodel.h"
@@ -56,6 +57,16 @@ Counts countsOf(const QList<devices::Verdict>& verdicts)
 QString countsText(const Counts& c)
 {
     return QStringLiteral("%1 sorunsuz, %2 uyarı, %3 hatalı").arg(c.ok).arg(c.warning).arg(c.failed);
+}
+
+// The report as the paper takes it: a line that fits stays as it is, aligned; a longer one is
+// broken between words at the paper's columns instead of wherever the printer runs out.
+QString paperLines(const QString& text, int columns)
+{
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        lines << (line.size() <= columns ? QStringList{line} : escpos::Wrap(line, columns));
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 // The run's last word: its counts, or why it could not be made, as the check's status line says
@@ -422,8 +433,7 @@ void SummaryWindow::printReport()
         emit reportPrinted(false);
         return;
     }
-    QString text = reportText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QString text = reportText();
     m_reportGoing = true;
     m_printReport->setEnabled(false);
     m_note = QStringLiteral("rapor yazdırılıyor: ") + queue;
@@ -433,7 +443,10 @@ void SummaryWindow::printReport()
     // The print server answers blocking calls only: never on the window's thread. A window gone
     // meanwhile leaves the job to the way out, which cancels it.
     m_printPool->start([printing, queue, text, self] {
-        const PrintResult printed = printercheck::HandOff(*printing, queue, text);
+        // As wide as the receipt: the head's dots as the queue names them, in the normal font.
+        const int dots = escpos::DotsNamed(printing->queueState(queue).dots).value_or(escpos::DefaultDots);
+        const PrintResult printed =
+            printercheck::HandOff(*printing, queue, paperLines(text, escpos::Columns(dots, escpos::Font::A)));
         QMetaObject::invokeMethod(qApp, [self, queue, printed] {
             if (!self)
                 return;

@@ -385,6 +385,49 @@ private slots:
         QVERIFY(w->statusText().contains(QStringLiteral("rapor yazdırıldı: mutfak")));
     }
 
+    // RAPORU YAZDIR keeps every line of the report within the receipt's width: the columns of
+    // font A on the head the queue names (vorkasta-dots-default), 576 dots when it names none.
+    void printedReportFitsThePaper_data()
+    {
+        QTest::addColumn<QString>("dots");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("80 mm, unset") << "" << 48;
+        QTest::newRow("80 mm, 512 dots") << "512" << 42;
+        QTest::newRow("58 mm") << "384" << 32;
+    }
+    void printedReportFitsThePaper()
+    {
+        QFETCH(QString, dots);
+        QFETCH(int, columns);
+        QVERIFY(m_cups->addRawQueue(QStringLiteral("rapor"), m_printer->port()));
+        if (!dots.isEmpty())
+            QVERIFY(
+                m_cups->setOption(QStringLiteral("rapor"), QStringLiteral("vorkasta-dots-default"), dots));
+        m_folder->set(QStringLiteral("MUTFAK1"), QStringLiteral("rapor"));
+        auto w = opened(setup());
+        QSignalSpy printed(w.get(), &SummaryWindow::reportPrinted);
+        button(*w, QStringLiteral("RAPORU YAZDIR"))->click();
+        QVERIFY(printed.wait(30000));
+        QVERIFY(QTest::qWaitFor([&] { return m_printer->jobs.size() == 1; }, 10000));
+        const QByteArray head("\x1b@\x1bt\x0d"),
+            tail(escpos::Code128(scanner::TestCode()).value_or(QByteArray()) + "\n\n\n\n\x1dV\x01");
+        const QByteArray job = m_printer->jobs[0];
+        QVERIFY(job.startsWith(head) && job.endsWith(tail));
+        const QList<QByteArray> lines =
+            job.mid(head.size(), job.size() - head.size() - tail.size()).split('\n');
+        qsizetype widest = 0;
+        for (QByteArray line : lines) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            QVERIFY2(line.size() <= columns, line.constData()); // one byte a character in PC857
+            widest = std::max(widest, line.size());
+        }
+        QVERIFY2(widest > columns - 10, qPrintable(QString::number(widest))); // broken at the edge
+        // Broken between words: the missing printer's line is all there.
+        QVERIFY2(lines.join(' ').simplified().contains("kayip YAZICISI BULUNAMADI"), job.constData());
+        QVERIFY(m_cups->removeQueue(QStringLiteral("rapor")));
+    }
+
     // RAPORU YAZDIR on a printer that passed the check but is switched off: the report's job is
     // followed as a receipt is, its outcome said and the job cancelled; a report still followed
     // when the window closes is cancelled on the way out.
@@ -793,7 +836,9 @@ private slots:
             tail(escpos::Code128(scanner::TestCode()).value_or(QByteArray()) + "\n\n\n\n\x1dV\x01");
         QVERIFY(job.startsWith(head) && job.endsWith(tail));
         const QByteArray body = job.mid(head.size(), job.size() - head.size() - tail.size());
-        QVERIFY2(body.contains("Ka\xa7\x8Dt ?p0?2 bitti ?V1"), body.constData());
+        // Read across the lines the paper's width broke it into.
+        QVERIFY2(QByteArray(body).replace("\r\n", " ").contains("Ka\xa7\x8Dt ?p0?2 bitti ?V1"),
+                 body.constData());
         for (const char c : body)
             QVERIFY2(uchar(c) >= 0x20 || c == '\r' || c == '\n', body.toPercentEncoding(" \r\n").constData());
         QVERIFY(m_cups->removeQueue(QStringLiteral("kirli")));
