@@ -2,11 +2,11 @@
 // settled the last row.
 #include "base/programfolder.h"
 #include "devices/samples.h"
-#include "headless/history.h"
 #include "platform/cupsprinting.h"
 #include "platform/gui/qtscreens.h"
 #include "platform/mscomm.h"
 #include "platform/posixprocesses.h"
+#include "report/history.h"
 #include "summary/summarywindow.h"
 #include "widgets/fonts.h"
 
@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     bool ok = false;
     const int port = qEnvironmentVariableIntValue("VORKASTA_ESCPOS_PORT", &ok);
     summary::SummaryWindow::Setup setup;
-    setup.services = headless::Services{&printing, &processes, &serial, &screens, {}};
+    setup.services = check::Services{&printing, &processes, &serial, &screens, {}};
     setup.historyPath = history::DefaultPath();
     setup.statusPort = ok ? quint16(port) : quint16(9100);
     summary::SummaryWindow window(setup);

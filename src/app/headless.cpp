@@ -1,17 +1,17 @@
 #include "app/headless.h"
 
 #include "base/programfolder.h"
+#include "check/checkrun.h"
 #include "devices/samples.h"
 #include "devices/words.h"
 #include "headless/checkoptions.h"
-#include "headless/checkrun.h"
 #include "headless/comportlist.h"
-#include "headless/history.h"
-#include "headless/report.h"
 #include "platform/cupsprinting.h"
 #include "platform/gui/qtscreens.h"
 #include "platform/mscomm.h"
 #include "platform/posixprocesses.h"
+#include "report/formats.h"
+#include "report/history.h"
 #include "settings/keys.h"
 
 #include <QCoreApplication>
@@ -56,9 +56,9 @@ void write(FILE* to, const QString& text)
     std::fflush(to);
 }
 
-headless::Report emptyReport(const QString& version)
+report::Report emptyReport(const QString& version)
 {
-    headless::Report report;
+    report::Report report;
     report.host = QSysInfo::machineHostName();
     report.time = QDateTime::currentDateTime();
     report.version = version;
@@ -67,12 +67,11 @@ headless::Report emptyReport(const QString& version)
 
 // Writes the metrics; on failure the report becomes Unknown, with the reason, so a file that
 // stops changing is never the only sign.
-void keepMetrics(const QString& file, headless::Report& report)
+void keepMetrics(const QString& file, report::Report& report)
 {
     if (file.isEmpty())
         return;
-    if (const auto failed =
-            headless::WriteFileAtomically(file, headless::FormatPrometheus(report).toUtf8())) {
+    if (const auto failed = report::WriteFileAtomically(file, report::FormatPrometheus(report).toUtf8())) {
         const QString why = QStringLiteral("Prometheus dosyası yazılamadı: ") + *failed;
         report.problem = report.problem.isEmpty() ? why : report.problem + QStringLiteral("; ") + why;
     }
@@ -83,14 +82,14 @@ void keepMetrics(const QString& file, headless::Report& report)
 // asked for, says so too (status 3), for the alert on a till whose check cannot run.
 int refuse(const QString& why, bool json, const QString& version, const QString& metricsFile = {})
 {
-    headless::Report report = emptyReport(version);
+    report::Report report = emptyReport(version);
     report.problem = why;
     keepMetrics(metricsFile, report);
     if (json)
         write(stderr, QStringLiteral("vorkasta: ") + report.problem + QLatin1Char('\n'));
     else
-        write(stdout, headless::FormatTable(report));
-    return headless::Unknown;
+        write(stdout, report::FormatTable(report));
+    return report::Unknown;
 }
 
 bool xServerAnswers(QString* why)
@@ -281,17 +280,17 @@ int RunHeadless(int argc, char* argv[])
         return refuse(options.error, arguments.contains(QLatin1String("--json")), version);
     if (options.mode == headless::Mode::Help) {
         write(stdout, headless::UsageText());
-        return headless::Ok;
+        return report::Ok;
     }
     if (options.mode == headless::Mode::Version) {
         write(stdout, QStringLiteral("vorkasta ") + version + QLatin1Char('\n'));
-        return headless::Ok;
+        return report::Ok;
     }
 
     // Without monitors to count no window system is needed, and none is asked for.
     QString whyNoScreens;
     const bool monitors =
-        options.mode == headless::Mode::Check && options.areas.contains(headless::Area::Monitors);
+        options.mode == headless::Mode::Check && options.areas.contains(check::Area::Monitors);
     std::unique_ptr<QTemporaryDir> runtimeDir; // outlives the application
     std::unique_ptr<QCoreApplication> app;
     if (monitors && WindowSystemAnswers(&whyNoScreens)) {
@@ -304,13 +303,13 @@ int RunHeadless(int argc, char* argv[])
         const QList<headless::ComPortEntry> ports = headless::ListComPorts();
         write(stdout, options.json ? headless::FormatPortJson(
                                          ports, QSysInfo::machineHostName(),
-                                         headless::IsoTimeWithOffset(QDateTime::currentDateTime()), version)
+                                         report::IsoTimeWithOffset(QDateTime::currentDateTime()), version)
                                    : headless::FormatPortTable(ports));
-        return headless::Ok;
+        return report::Ok;
     }
 
     // One reading for the whole run: a save meanwhile is all in it or not at all.
-    const headless::DeviceSettings settings = headless::DeviceSettings::Read();
+    const ayarmodul::DeviceSettings settings = ayarmodul::DeviceSettings::Read();
     if (!settings.problem.isEmpty())
         return refuse(settings.problem, options.json, version, options.prometheusFile);
     if (options.mode == headless::Mode::Drawer) {
@@ -334,26 +333,26 @@ int RunHeadless(int argc, char* argv[])
     std::unique_ptr<QtScreens> screens;
     if (qobject_cast<QGuiApplication*>(app.get()))
         screens = std::make_unique<QtScreens>();
-    headless::Plan plan{.areas = options.areas,
-                        .print = options.print,
-                        .timeoutMs = options.timeoutSeconds * 1000,
-                        .statusPort = statusPort(),
-                        .receipt = samples::Receipt(),
-                        // The two-line test with the window's first texts.
-                        .displayLines = samples::DisplayLines()};
-    auto run = std::make_unique<headless::CheckRun>(
-        headless::Services{&printing, &processes, &serial, screens.get(), whyNoScreens}, plan);
+    check::Plan plan{.areas = options.areas,
+                     .print = options.print,
+                     .timeoutMs = options.timeoutSeconds * 1000,
+                     .statusPort = statusPort(),
+                     .receipt = samples::Receipt(),
+                     // The two-line test with the window's first texts.
+                     .displayLines = samples::DisplayLines()};
+    auto run = std::make_unique<check::CheckRun>(
+        check::Services{&printing, &processes, &serial, screens.get(), whyNoScreens}, plan);
     SignalWatch stopSignals([&run](int signal) {
         run->abort(QStringLiteral("durduruldu (%1)").arg(QString::fromLocal8Bit(::strsignal(signal))));
     });
 
-    headless::Report report = emptyReport(version);
+    report::Report report = emptyReport(version);
     if (options.mode == headless::Mode::Drawer) {
         report.devices << run->openDrawer(options.drawerSlot, settings);
     } else {
-        report.expectsDevices = options.areas.contains(headless::Area::Printers) ||
-                                options.areas.contains(headless::Area::Network) ||
-                                options.areas.contains(headless::Area::Display);
+        report.expectsDevices = options.areas.contains(check::Area::Printers) ||
+                                options.areas.contains(check::Area::Network) ||
+                                options.areas.contains(check::Area::Display);
         report.devices = run->run(settings);
     }
     // Every job handed over is completed or cancelled before the program ends, or the receipt
@@ -376,10 +375,10 @@ int RunHeadless(int argc, char* argv[])
     keepMetrics(options.prometheusFile, report);
     // The history is for people looking back; a check never fails for it.
     if (options.mode == headless::Mode::Check)
-        if (const auto failed = history::Append(headless::FormatJson(report).toUtf8()))
+        if (const auto failed = history::AppendRun(report))
             write(stderr, QStringLiteral("vorkasta: geçmiş yazılamadı: ") + *failed + QLatin1Char('\n'));
     const int status = report.status();
-    write(stdout, options.json ? headless::FormatJson(report) : headless::FormatTable(report));
+    write(stdout, options.json ? report::FormatJson(report) : report::FormatTable(report));
     if (options.json && !report.problem.isEmpty())
         write(stderr, QStringLiteral("vorkasta: ") + report.problem + QLatin1Char('\n'));
     if (!left.none())

@@ -2,11 +2,11 @@
 
 #include "base/programfolder.h"
 #include "devices/samples.h"
-#include "headless/history.h"
 #include "platform/cupsprinting.h"
 #include "platform/gui/qtscreens.h"
 #include "platform/mscomm.h"
 #include "platform/posixprocesses.h"
+#include "report/history.h"
 #include "summary/summarywindow.h"
 #include "widgets/fonts.h"
 
@@ -27,7 +27,7 @@ int RunSummary(QApplication& app)
     bool ok = false;
     const int port = qEnvironmentVariableIntValue("VORKASTA_ESCPOS_PORT", &ok);
     summary::SummaryWindow::Setup setup;
-    setup.services = headless::Services{&printing, &processes, &serial, &screens, {}};
+    setup.services = check::Services{&printing, &processes, &serial, &screens, {}};
     setup.version = QStringLiteral(VORKASTA_VERSION);
     setup.historyPath = history::DefaultPath();
     setup.statusPort = ok && port > 0 && port < 65536 ? quint16(port) : quint16(9100);

@@ -35,14 +35,6 @@ Options failed(const QString& why)
 
 } // namespace
 
-QSet<Area> AllAreas()
-{
-    QSet<Area> all;
-    for (Area a : {Area::Printers, Area::Network, Area::Display, Area::Monitors})
-        all.insert(a);
-    return all;
-}
-
 bool WantsHeadless(const QStringList& arguments)
 {
     for (const QString& a : arguments)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "check/plan.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -7,14 +9,7 @@
 
 namespace headless {
 
-// The areas --only picks from.
-enum class Area
-{
-    Printers,
-    Network,
-    Display,
-    Monitors
-};
+using check::Area;
 
 enum class Mode
 {
@@ -27,15 +22,12 @@ enum class Mode
     Summary // the "Donanım Durumu" window
 };
 
-// Every area: what --check looks at without --only.
-QSet<Area> AllAreas();
-
 struct Options
 {
     Mode mode = Mode::Window;
     bool print = false;
     bool json = false;
-    QSet<Area> areas = AllAreas();
+    QSet<Area> areas = check::AllAreas(); // what --check looks at without --only
     QString prometheusFile;
     int timeoutSeconds = 15;
     int drawerSlot = 0;

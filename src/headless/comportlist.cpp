@@ -1,11 +1,10 @@
 #include "headless/comportlist.h"
 
-#include "headless/report.h"
-
 #include "base/plaintext.h"
 #include "base/programfolder.h"
 #include "platform/comports.h"
 #include "platform/mscomm.h"
+#include "report/formats.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -87,7 +86,7 @@ QString FormatPortTable(const QList<ComPortEntry>& ports)
                             !e.busy      ? QStringLiteral("boş")
                             : e.unusable ? QStringLiteral("KULLANILAMAZ: ") + e.reason
                                          : QStringLiteral("KULLANIMDA: ") + e.reason};
-    return AlignedRows(rows);
+    return report::AlignedRows(rows);
 }
 
 QString FormatPortJson(const QList<ComPortEntry>& ports, const QString& host, const QString& time,

@@ -4,7 +4,9 @@
 #include "devices/printfollower.h"
 #include "devices/scanner.h"
 #include "devices/words.h"
-#include "headless/history.h"
+#include "report/formats.h"
+#include "report/history.h"
+#include "report/reason.h"
 #include "summary/scaninput.h"
 #include "summary/stripdelegate.h"
 #include "summary/summarymodel.h"
@@ -60,10 +62,10 @@ QString countsText(const Counts& c)
 
 // The run's last word: its counts, or why it could not be made, as the check's status line says
 // it ("BİLİNMİYOR - ayar dosyası okunamıyor: …").
-QString conclusion(const headless::Report& r)
+QString conclusion(const report::Report& r)
 {
     if (!r.problem.isEmpty())
-        return headless::StatusWord(headless::Unknown) + QStringLiteral(" - ") + r.problem;
+        return report::StatusWord(report::Unknown) + QStringLiteral(" - ") + r.problem;
     return countsText(countsOf(r.devices));
 }
 
@@ -220,8 +222,8 @@ void SummaryWindow::startCheck(bool print)
         return;
     m_model->clearRun();
     m_note.clear();
-    headless::Plan plan;
-    plan.areas = headless::AllAreas();
+    check::Plan plan;
+    plan.areas = check::AllAreas();
     plan.print = print;
     plan.timeoutMs = m_setup.timeoutMs;
     plan.statusPort = m_setup.statusPort;
@@ -229,7 +231,7 @@ void SummaryWindow::startCheck(bool print)
     plan.displayLines = m_setup.displayLines;
     m_lastTime = QDateTime::currentDateTime();
     // One reading for the whole run, as the check makes it.
-    const headless::DeviceSettings settings = m_setup.settings();
+    const ayarmodul::DeviceSettings settings = m_setup.settings();
     m_settingsProblem = settings.problem;
     if (!m_settingsProblem.isEmpty()) {
         // Nothing can be checked, as with --check: said with its words and kept in the history
@@ -245,9 +247,9 @@ void SummaryWindow::startCheck(bool print)
         });
         return;
     }
-    m_run = std::make_unique<headless::CheckRun>(m_setup.services, plan);
-    connect(m_run.get(), &headless::CheckRun::deviceDone, this, &SummaryWindow::deviceDone);
-    connect(m_run.get(), &headless::CheckRun::finished, this, &SummaryWindow::checkEnded);
+    m_run = std::make_unique<check::CheckRun>(m_setup.services, plan);
+    connect(m_run.get(), &check::CheckRun::deviceDone, this, &SummaryWindow::deviceDone);
+    connect(m_run.get(), &check::CheckRun::finished, this, &SummaryWindow::checkEnded);
     setBusy(true);
     m_run->start(settings);
     m_progress->setRange(0, std::max<int>(1, int(m_run->results().size())));
@@ -263,7 +265,7 @@ void SummaryWindow::deviceDone(int order, const devices::Verdict& verdict)
 
 void SummaryWindow::checkEnded()
 {
-    headless::CheckRun* run = m_run.get();
+    check::CheckRun* run = m_run.get();
     run->disconnect(this);
     m_progress->setValue(m_progress->maximum());
     // Its results are all in; a worker still blocked on a hung server keeps it until the end.
@@ -278,9 +280,9 @@ void SummaryWindow::checkEnded()
     emit runFinished();
 }
 
-headless::Report SummaryWindow::report() const
+report::Report SummaryWindow::report() const
 {
-    headless::Report r;
+    report::Report r;
     r.host = QSysInfo::machineHostName();
     r.time = m_lastTime.isValid() ? m_lastTime : QDateTime::currentDateTime();
     r.version = m_setup.version;
@@ -290,9 +292,9 @@ headless::Report SummaryWindow::report() const
     return r;
 }
 
-void SummaryWindow::keep(const headless::Report& r)
+void SummaryWindow::keep(const report::Report& r)
 {
-    if (const auto failed = history::Append(headless::FormatJson(r).toUtf8(), m_setup.historyPath))
+    if (const auto failed = history::AppendRun(r, m_setup.historyPath))
         m_historyProblem = *failed;
     else
         m_historyProblem.clear();
@@ -336,12 +338,12 @@ void SummaryWindow::scanned(const devices::Verdict& verdict)
     m_scanRow->hide();
     setBusy(m_run != nullptr);
     // The reading is a test of its own: the history gets its line now, once, at its own time.
-    headless::Report r;
+    report::Report r;
     r.host = QSysInfo::machineHostName();
     r.time = m_scanTime;
     r.version = m_setup.version;
     r.devices << verdict;
-    if (const auto failed = history::Append(headless::FormatJson(r).toUtf8(), m_setup.historyPath))
+    if (const auto failed = history::AppendRun(r, m_setup.historyPath))
         m_historyProblem = *failed;
     refreshHistory();
     m_note = QStringLiteral("barkod okuyucu: ") + words::StateWord(verdict.state);
@@ -352,26 +354,27 @@ void SummaryWindow::scanned(const devices::Verdict& verdict)
 
 QString SummaryWindow::reportText() const
 {
-    const headless::Report r = report();
+    const report::Report r = report();
     QString out = QStringLiteral("Donanım Durumu\n");
     out += QStringLiteral("Bilgisayar: %1\n").arg(r.host);
-    out += QStringLiteral("Zaman: %1\n")
-               .arg(m_lastTime.isValid() ? headless::IsoTimeWithOffset(r.time)
-                                         : QStringLiteral("test yapılmadı"));
+    out +=
+        QStringLiteral("Zaman: %1\n")
+            .arg(m_lastTime.isValid() ? report::IsoTimeWithOffset(r.time) : QStringLiteral("test yapılmadı"));
     out += QStringLiteral("Sürüm: vorkasta %1\n").arg(r.version);
     QList<QStringList> rows;
     for (const devices::Verdict& v : r.devices) {
         QStringList row{words::DeviceName(v.kind, v.slot), v.target, words::StateWord(v.state),
-                        v.ms ? QStringLiteral("%1 ms").arg(*v.ms) : QStringLiteral("-"), ReasonLine(v)};
+                        v.ms ? QStringLiteral("%1 ms").arg(*v.ms) : QStringLiteral("-"),
+                        report::ReasonLine(v)};
         for (QString& cell : row)
             cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
         rows << row;
     }
-    out += headless::AlignedRows(rows);
+    out += report::AlignedRows(rows);
     out += conclusion(r) + QLatin1Char('\n');
     // The scanner's last reading, with its own time: it may be older than the run.
     if (const auto scan = m_model->scannerReading()) {
-        const QString reason = ReasonLine(*scan);
+        const QString reason = report::ReasonLine(*scan);
         out += QStringLiteral("%1: %2%3 (okundu: %4)\n")
                    .arg(words::DeviceName(scan->kind, scan->slot), words::StateWord(scan->state),
                         reason.isEmpty() ? QString() : QStringLiteral(": ") + reason, shownTime(m_scanTime));

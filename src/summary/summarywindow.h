@@ -1,8 +1,8 @@
 #pragma once
 
+#include "check/checkrun.h"
 #include "devices/keymap.h"
-#include "headless/checkrun.h"
-#include "headless/report.h"
+#include "report/report.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -34,10 +34,10 @@ class SummaryWindow final : public QMainWindow
 public:
     struct Setup
     {
-        headless::Services services;
+        check::Services services;
         QString version;
         QString historyPath;
-        std::function<headless::DeviceSettings()> settings = headless::DeviceSettings::Read;
+        std::function<ayarmodul::DeviceSettings()> settings = ayarmodul::DeviceSettings::Read;
         int timeoutMs = 15000;
         quint16 statusPort = 9100;
         QString receipt;          // printed by FİŞLE TEST ET
@@ -89,11 +89,11 @@ private:
     void copyReport();
     void printReport();
     void followReport(const QString& queue, int job);
-    void keep(const headless::Report& report);
+    void keep(const report::Report& report);
     void refreshHistory();
     void showStatus();
     void setBusy(bool busy);
-    headless::Report report() const;
+    report::Report report() const;
 
     Setup m_setup;
     SummaryModel* m_model = nullptr;
@@ -110,9 +110,9 @@ private:
     WrapButton* m_printReport = nullptr;
     WrapButton* m_close = nullptr;
 
-    std::unique_ptr<headless::CheckRun> m_run;
+    std::unique_ptr<check::CheckRun> m_run;
     // Runs whose workers were still blocked when they ended: kept until the way out.
-    std::vector<std::unique_ptr<headless::CheckRun>> m_ended;
+    std::vector<std::unique_ptr<check::CheckRun>> m_ended;
     QThreadPool* m_printPool;   // left to the process end while a print is blocked
     bool m_reportGoing = false; // the report is being handed over or followed
     QPointer<PrintFollower> m_reportFollower;

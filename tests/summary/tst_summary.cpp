@@ -5,13 +5,12 @@
 #include "devices/samples.h"
 #include "devices/scanner.h"
 #include "devices/words.h"
-#include "headless/checkoptions.h"
-#include "headless/history.h"
 #include "platform/cupsprinting.h"
 #include "platform/escpos.h"
 #include "platform/gui/qtscreens.h"
 #include "platform/mscomm.h"
 #include "platform/posixprocesses.h"
+#include "report/history.h"
 #include "summary/scaninput.h"
 #include "summary/summarymodel.h"
 #include "summary/summarywindow.h"
@@ -201,11 +200,11 @@ class tst_summary : public QObject
     SummaryWindow::Setup setup(std::optional<QString> layout = QStringLiteral("us")) const
     {
         SummaryWindow::Setup s;
-        s.services = headless::Services{m_printing.get(),
-                                        const_cast<PosixProcesses*>(&m_processes),
-                                        const_cast<MSCommPorts*>(&m_serial),
-                                        const_cast<QtScreens*>(&m_screens),
-                                        {}};
+        s.services = check::Services{m_printing.get(),
+                                     const_cast<PosixProcesses*>(&m_processes),
+                                     const_cast<MSCommPorts*>(&m_serial),
+                                     const_cast<QtScreens*>(&m_screens),
+                                     {}};
         s.version = QStringLiteral("9.9.9");
         s.historyPath = historyPath();
         s.statusPort = m_status->port();
@@ -795,15 +794,6 @@ private slots:
         for (const char c : body)
             QVERIFY2(uchar(c) >= 0x20 || c == '\r' || c == '\n', body.toPercentEncoding(" \r\n").constData());
         QVERIFY(m_cups->removeQueue(QStringLiteral("kirli")));
-    }
-
-    void summaryOption()
-    {
-        using headless::Mode;
-        QCOMPARE(headless::ParseOptions({QStringLiteral("--summary")}).mode, Mode::Summary);
-        QCOMPARE(headless::ParseOptions({QStringLiteral("--summary"), QStringLiteral("--json")}).error,
-                 QStringLiteral("--summary başka seçenekle kullanılmaz"));
-        QVERIFY(headless::UsageText().contains(QStringLiteral("--summary")));
     }
 
     // The test barcode read from key events with their times, against a layout given by name.

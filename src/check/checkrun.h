@@ -1,7 +1,7 @@
 #pragma once
 
+#include "check/plan.h"
 #include "devices/verdict.h"
-#include "headless/checkoptions.h"
 #include "settings/devicesettings.h"
 
 #include <QObject>
@@ -24,7 +24,9 @@ namespace devices {
 class DrawerTest;
 }
 
-namespace headless {
+namespace check {
+
+class PingProbe;
 
 // The services a check talks to; those of an area that is not checked may be null. Without a
 // window system, screens is null and whyNoScreens says why.
@@ -35,17 +37,6 @@ struct Services
     SerialPorts* serial = nullptr;
     Screens* screens = nullptr;
     QString whyNoScreens;
-};
-
-struct Plan
-{
-    QSet<Area> areas;
-    bool print = false;
-    int timeoutMs = 15000;
-    quint16 statusPort = 9100;
-    int statusLimitMs = 1000;
-    QString receipt;          // printed by --print
-    QStringList displayLines; // written to the display by --print
 };
 
 // The settings of the devices, read once at the start of a run.
@@ -91,7 +82,6 @@ signals:
     void finished();
 
 private:
-    struct Ping;
     int add(const devices::Verdict& verdict, bool pending);
     void startPrinters(const DeviceSettings& settings);
     void startNetwork(const DeviceSettings& settings);
@@ -102,11 +92,6 @@ private:
     void endRun();
     void complete(int index, const devices::Verdict& verdict);
     void followJob(int index, const devices::Verdict& handedOff, int job, const QString& note);
-    void startPing(int index, int slot, const QString& address);
-    void pingOutput(Ping& ping);
-    void pingEnded(Ping& ping);
-    void stopWatching(Ping& ping);
-    void finishPing(Ping& ping);
     void giveUp(const QString& why);
     std::chrono::milliseconds remaining() const;
 
@@ -117,7 +102,7 @@ private:
     QList<devices::Verdict> m_results;
     QList<bool> m_done;
     int m_pending = 0;
-    std::vector<std::unique_ptr<Ping>> m_pings;
+    std::vector<std::unique_ptr<PingProbe>> m_pings;
     std::vector<QPointer<PrintFollower>> m_followers;
     QPointer<devices::DrawerTest> m_drawer;
     QEventLoop* m_loop = nullptr;
@@ -126,4 +111,4 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
 };
 
-} // namespace headless
+} // namespace check

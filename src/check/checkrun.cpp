@@ -1,9 +1,8 @@
-#include "headless/checkrun.h"
+#include "check/checkrun.h"
 
-#include "base/plaintext.h"
+#include "check/pingprobe.h"
 #include "devices/displaysession.h"
 #include "devices/drawer.h"
-#include "devices/escposstatus.h"
 #include "devices/monitorcheck.h"
 #include "devices/networkcheck.h"
 #include "devices/pingaddress.h"
@@ -11,49 +10,24 @@
 #include "devices/printfollower.h"
 #include "devices/words.h"
 #include "platform/printing.h"
-#include "platform/process.h"
 #include "platform/screens.h"
 #include "platform/serialport.h"
 #include "settings/keys.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <QTimer>
 
-namespace headless {
+namespace check {
 
 using devices::Verdict;
 
 namespace {
 
-// What ping said last, kept as the detail: plain text, whatever a reply held.
-QString lastLine(const QByteArray& output)
-{
-    const QList<QByteArray> lines = output.trimmed().split('\n');
-    return lines.isEmpty() ? QString() : plaintext::Plain(QString::fromLocal8Bit(lines.last().trimmed()));
-}
-
 // How long a cancel may wait for the print server on the way out.
 constexpr std::chrono::seconds cancelWait{2};
 
 } // namespace
-
-struct CheckRun::Ping
-{
-    int index = 0;
-    int slot = 0;
-    QString address;
-    std::unique_ptr<RunningCommand> command;
-    std::unique_ptr<QSocketNotifier> notifier;
-    std::unique_ptr<QTimer> poll; // for a command without a descriptor to watch
-    QByteArray output;
-    QElapsedTimer timer;
-    bool started = false;
-    std::optional<bool> found;
-    qint64 ms = 0;
-    std::unique_ptr<devices::StatusProbe> probe;
-};
 
 CheckRun::CheckRun(Services services, Plan plan) : m_services(services), m_plan(std::move(plan))
 {
@@ -229,7 +203,12 @@ void CheckRun::startNetwork(const DeviceSettings& settings)
             add(networkcheck::Invalid(n, address), false);
             continue;
         }
-        startPing(add(Verdict::Of(QStringLiteral("network"), n, address), true), n, address);
+        const int index = add(Verdict::Of(QStringLiteral("network"), n, address), true);
+        auto ping = std::make_unique<PingProbe>(*m_services.processes, n, address, m_plan.statusPort,
+                                                m_plan.statusLimitMs);
+        connect(ping.get(), &PingProbe::finished, this,
+                [this, index](const Verdict& v) { complete(index, v); });
+        m_pings.push_back(std::move(ping));
     }
 }
 
@@ -286,106 +265,12 @@ void CheckRun::complete(int index, const Verdict& verdict)
     }
 }
 
-void CheckRun::startPing(int index, int slot, const QString& address)
-{
-    auto ping = std::make_unique<Ping>();
-    Ping& p = *ping;
-    p.index = index;
-    p.slot = slot;
-    p.address = address;
-    p.timer.start();
-    // The same command and adapter as the window's network test.
-    Processes::Started started = m_services.processes->start(PingCommand(address));
-    if (!started.command) {
-        p.found = false;
-        p.output = QStringLiteral("komut başlatılamadı: hata %1").arg(started.error).toLocal8Bit();
-    } else {
-        p.command = std::move(started.command);
-        p.started = true;
-        const int fd = p.command->descriptor();
-        if (fd >= 0) {
-            p.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-            connect(p.notifier.get(), &QSocketNotifier::activated, this, [this, &p] { pingOutput(p); });
-        } else {
-            p.poll = std::make_unique<QTimer>();
-            connect(p.poll.get(), &QTimer::timeout, this, [this, &p] { pingOutput(p); });
-            p.poll->start(20);
-        }
-        // The printer's own status, asked at the same time.
-        p.probe = std::make_unique<devices::StatusProbe>(address, m_plan.statusPort, m_plan.statusLimitMs);
-        connect(p.probe.get(), &devices::StatusProbe::finished, this, [this, &p] { finishPing(p); });
-    }
-    m_pings.push_back(std::move(ping));
-    if (p.found) // nothing was started: the result is known now, after the loop starts
-        QTimer::singleShot(0, this, [this, &p] { finishPing(p); });
-}
-
-// Called from the notifier's own signal: it is switched off here and deleted with the run.
-void CheckRun::stopWatching(Ping& p)
-{
-    if (p.notifier)
-        p.notifier->setEnabled(false);
-    if (p.poll)
-        p.poll->stop();
-}
-
-void CheckRun::pingOutput(Ping& p)
-{
-    if (!p.command)
-        return;
-    QByteArray chunk;
-    for (;;) {
-        const RunningCommand::Read r = p.command->read(chunk, 256);
-        if (r == RunningCommand::Read::Data) {
-            p.output += chunk;
-            continue;
-        }
-        if (r == RunningCommand::Read::Ended)
-            pingEnded(p);
-        return;
-    }
-}
-
-void CheckRun::pingEnded(Ping& p)
-{
-    p.ms = p.timer.elapsed();
-    stopWatching(p);
-    p.command.reset(); // closes the pipe and reaps the child
-    p.found = RepliesFound(QString::fromLocal8Bit(p.output));
-    finishPing(p);
-}
-
-// Reported once both the ping and the status request have ended.
-void CheckRun::finishPing(Ping& p)
-{
-    // An address that does not answer needs no status; one that does waits for it.
-    if (!p.found || (*p.found && p.probe && !p.probe->done()))
-        return;
-    if (!*p.found) {
-        complete(p.index, networkcheck::Unreachable(p.slot, p.address,
-                                                    p.started ? std::optional<qint64>(p.ms) : std::nullopt,
-                                                    lastLine(p.output)));
-        return;
-    }
-    std::optional<devices::PrinterStatus> status;
-    if (p.probe)
-        status = p.probe->status();
-    complete(p.index, networkcheck::Reachable(p.slot, p.address, p.ms, status));
-}
-
 void CheckRun::giveUp(const QString& why)
 {
     if (m_ended->exchange(true))
         return;
-    for (auto& p : m_pings) {
-        if (p->command) {
-            // The ping and what it started would go on for seconds unread.
-            p->command->end();
-            stopWatching(*p);
-            p->command.reset();
-        }
-        p->probe.reset();
-    }
+    for (auto& p : m_pings)
+        p->stop();
     // Jobs still followed are cancelled in the background, the window meanwhile answering;
     // the program's way out waits for the cancels (Printing::endJobs).
     for (const QPointer<PrintFollower>& f : m_followers)
@@ -438,4 +323,4 @@ Verdict CheckRun::openDrawer(int slot, const DeviceSettings& settings)
     return m_results[index];
 }
 
-} // namespace headless
+} // namespace check
