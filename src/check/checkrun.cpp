@@ -29,7 +29,8 @@ constexpr std::chrono::seconds cancelWait{2};
 
 } // namespace
 
-CheckRun::CheckRun(Services services, Plan plan) : m_services(services), m_plan(std::move(plan))
+CheckRun::CheckRun(const Platform& platform, Plan plan, QString whyNoScreens)
+    : m_platform(platform), m_whyNoScreens(std::move(whyNoScreens)), m_plan(std::move(plan))
 {
     // Every queue and the display at once: the print server answers them side by side.
     m_pool.setMaxThreadCount(12);
@@ -132,7 +133,7 @@ void CheckRun::startPrinters(const DeviceSettings& settings)
         if (name.isEmpty() || name == keys::NoPrinter)
             continue;
         const int index = add(Verdict::Of(QStringLiteral("printer"), n, name), true);
-        Printing* printing = m_services.printing;
+        Printing* printing = m_platform.printing;
         const bool print = m_plan.print;
         const QString receipt = m_plan.receipt;
         auto ended = m_ended;
@@ -180,7 +181,7 @@ void CheckRun::followJob(int index, const Verdict& handedOff, int job, const QSt
     const QString printer = handedOff.target;
     const auto limit = std::min<std::chrono::milliseconds>(PrintFollower::DefaultLimit,
                                                            remaining() - std::chrono::milliseconds(500));
-    auto* follower = new PrintFollower(*m_services.printing, printer, job,
+    auto* follower = new PrintFollower(*m_platform.printing, printer, job,
                                        std::max(limit, std::chrono::milliseconds(0)), this);
     m_followers.push_back(follower);
     connect(follower, &PrintFollower::finished, this,
@@ -204,7 +205,7 @@ void CheckRun::startNetwork(const DeviceSettings& settings)
             continue;
         }
         const int index = add(Verdict::Of(QStringLiteral("network"), n, address), true);
-        auto ping = std::make_unique<PingProbe>(*m_services.processes, n, address, m_plan.statusPort,
+        auto ping = std::make_unique<PingProbe>(*m_platform.processes, n, address, m_plan.statusPort,
                                                 m_plan.statusLimitMs);
         connect(ping.get(), &PingProbe::finished, this,
                 [this, index](const Verdict& v) { complete(index, v); });
@@ -220,7 +221,7 @@ void CheckRun::startDisplay(const DeviceSettings& settings)
     const std::optional<int> number = StoredPortNumber(settings.port);
     const QString target = number ? QStringLiteral("COM%1").arg(*number) : settings.port;
     const int index = add(Verdict::Of(QStringLiteral("display"), std::nullopt, target), true);
-    SerialPorts* serial = m_services.serial;
+    SerialPorts* serial = m_platform.serial;
     const QString port = settings.port;
     const QString speed = settings.speed;
     const QStringList lines = m_plan.print ? m_plan.displayLines : QStringList();
@@ -241,13 +242,13 @@ void CheckRun::startDisplay(const DeviceSettings& settings)
 
 void CheckRun::startMonitors()
 {
-    if (!m_services.screens) {
-        add(monitorcheck::NotChecked(m_services.whyNoScreens), false);
+    if (!m_platform.screens) {
+        add(monitorcheck::NotChecked(m_whyNoScreens), false);
         return;
     }
     QElapsedTimer t;
     t.start();
-    const std::vector<MonitorInfo> monitors = m_services.screens->monitors();
+    const std::vector<MonitorInfo> monitors = m_platform.screens->monitors();
     add(monitorcheck::Counted(monitors, t.elapsed()), false);
 }
 
@@ -313,7 +314,7 @@ Verdict CheckRun::openDrawer(int slot, const DeviceSettings& settings)
     setup.statusLimitMs = m_plan.statusLimitMs;
     setup.followLimit = std::min<std::chrono::milliseconds>(PrintFollower::DefaultLimit,
                                                             remaining() - std::chrono::milliseconds(500));
-    auto* drawer = new devices::DrawerTest(*m_services.printing, setup, this);
+    auto* drawer = new devices::DrawerTest(*m_platform.printing, setup, this);
     m_drawer = drawer;
     const int index = add(drawer->verdict(), true);
     connect(drawer, &devices::DrawerTest::finished, this,

@@ -2,6 +2,7 @@
 
 #include "check/plan.h"
 #include "devices/verdict.h"
+#include "platform/platform.h"
 #include "settings/devicesettings.h"
 
 #include <QObject>
@@ -14,11 +15,7 @@
 #include <vector>
 
 class QEventLoop;
-class Printing;
 class PrintFollower;
-class Processes;
-class SerialPorts;
-class Screens;
 
 namespace devices {
 class DrawerTest;
@@ -27,17 +24,6 @@ class DrawerTest;
 namespace check {
 
 class PingProbe;
-
-// The services a check talks to; those of an area that is not checked may be null. Without a
-// window system, screens is null and whyNoScreens says why.
-struct Services
-{
-    Printing* printing = nullptr;
-    Processes* processes = nullptr;
-    SerialPorts* serial = nullptr;
-    Screens* screens = nullptr;
-    QString whyNoScreens;
-};
 
 // The settings of the devices, read once at the start of a run.
 using ayarmodul::DeviceSettings;
@@ -51,7 +37,9 @@ class CheckRun final : public QObject
 {
     Q_OBJECT
 public:
-    CheckRun(Services services, Plan plan);
+    // The run asks printing, processes, serial and screens; those of an area that is not checked
+    // may be null. Without a window system, screens is null and whyNoScreens says why.
+    CheckRun(const Platform& platform, Plan plan, QString whyNoScreens = {});
     ~CheckRun() override;
 
     // Returns when every check has ended or the time is up; the results in a fixed order:
@@ -95,7 +83,8 @@ private:
     void giveUp(const QString& why);
     std::chrono::milliseconds remaining() const;
 
-    Services m_services;
+    Platform m_platform;
+    QString m_whyNoScreens;
     Plan m_plan;
     QThreadPool m_pool;
     std::shared_ptr<std::atomic<bool>> m_ended = std::make_shared<std::atomic<bool>>(false);

@@ -35,12 +35,30 @@ Options failed(const QString& why)
 
 } // namespace
 
+QStringList ArgumentsOf(int argc, char* argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
 bool WantsHeadless(const QStringList& arguments)
 {
     for (const QString& a : arguments)
         if (a.startsWith(QLatin1String("--")) || a == QLatin1String("-h"))
             return true;
     return false;
+}
+
+bool WantsSummary(const QStringList& arguments)
+{
+    // Qt's own window options (one '-') may come with it, as with the console's window.
+    QStringList ours;
+    for (const QString& a : arguments)
+        if (a.startsWith(QLatin1String("--")) || a == QLatin1String("-h"))
+            ours << a;
+    return ParseOptions(ours).mode == Mode::Summary;
 }
 
 Options ParseOptions(const QStringList& arguments)

@@ -34,9 +34,16 @@ struct Options
     QString error; // one line for standard error when the options cannot be used
 };
 
+// The program's arguments, without its name.
+QStringList ArgumentsOf(int argc, char* argv[]);
+
 // True when the arguments ask for a mode without the window: any argument of ours, or any
 // argument that begins with "--". Qt's own window options begin with a single '-'.
 bool WantsHeadless(const QStringList& arguments);
+
+// True when the arguments ask for the "Donanım Durumu" window (--summary alone, Qt's own window
+// options aside).
+bool WantsSummary(const QStringList& arguments);
 
 // The program's arguments without the program name.
 Options ParseOptions(const QStringList& arguments);

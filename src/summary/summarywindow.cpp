@@ -247,7 +247,7 @@ void SummaryWindow::startCheck(bool print)
         });
         return;
     }
-    m_run = std::make_unique<check::CheckRun>(m_setup.services, plan);
+    m_run = std::make_unique<check::CheckRun>(m_setup.platform, plan);
     connect(m_run.get(), &check::CheckRun::deviceDone, this, &SummaryWindow::deviceDone);
     connect(m_run.get(), &check::CheckRun::finished, this, &SummaryWindow::checkEnded);
     setBusy(true);
@@ -399,7 +399,7 @@ void SummaryWindow::printReport()
             queue = v.target;
             break;
         }
-    if (queue.isEmpty() || !m_setup.services.printing) {
+    if (queue.isEmpty() || !m_setup.platform.printing) {
         m_note = QStringLiteral("raporu yazdıracak sağlam yazıcı yok");
         showStatus();
         emit reportPrinted(false);
@@ -411,7 +411,7 @@ void SummaryWindow::printReport()
     m_printReport->setEnabled(false);
     m_note = QStringLiteral("rapor yazdırılıyor: ") + queue;
     showStatus();
-    Printing* printing = m_setup.services.printing;
+    Printing* printing = m_setup.platform.printing;
     QPointer<SummaryWindow> self(this);
     // The print server answers blocking calls only: never on the window's thread. A window gone
     // meanwhile leaves the job to the way out, which cancels it.
@@ -438,7 +438,7 @@ void SummaryWindow::printReport()
 void SummaryWindow::followReport(const QString& queue, int job)
 {
     auto* follower =
-        new PrintFollower(*m_setup.services.printing, queue, job, m_setup.reportFollowLimit, this);
+        new PrintFollower(*m_setup.platform.printing, queue, job, m_setup.reportFollowLimit, this);
     m_reportFollower = follower;
     connect(follower, &PrintFollower::finished, this,
             [this, follower, queue, job](bool printed, const QString& reason) {
@@ -464,9 +464,9 @@ QString SummaryWindow::leave()
     shutDown(0);
     if (m_reportFollower)
         m_reportFollower->stop(); // its job is cancelled below with the others
-    if (!m_setup.services.printing)
+    if (!m_setup.platform.printing)
         return {};
-    return words::JobsLeftBehind(m_setup.services.printing->endJobs());
+    return words::JobsLeftBehind(m_setup.platform.printing->endJobs());
 }
 
 bool SummaryWindow::shutDown(int waitMs)

@@ -34,7 +34,7 @@ class SummaryWindow final : public QMainWindow
 public:
     struct Setup
     {
-        check::Services services;
+        Platform platform; // printing, processes, serial and screens; no toolkit
         QString version;
         QString historyPath;
         std::function<ayarmodul::DeviceSettings()> settings = ayarmodul::DeviceSettings::Read;

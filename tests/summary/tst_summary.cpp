@@ -200,11 +200,10 @@ class tst_summary : public QObject
     SummaryWindow::Setup setup(std::optional<QString> layout = QStringLiteral("us")) const
     {
         SummaryWindow::Setup s;
-        s.services = check::Services{m_printing.get(),
-                                     const_cast<PosixProcesses*>(&m_processes),
-                                     const_cast<MSCommPorts*>(&m_serial),
-                                     const_cast<QtScreens*>(&m_screens),
-                                     {}};
+        s.platform = Platform{.screens = const_cast<QtScreens*>(&m_screens),
+                              .processes = const_cast<PosixProcesses*>(&m_processes),
+                              .printing = m_printing.get(),
+                              .serial = const_cast<MSCommPorts*>(&m_serial)};
         s.version = QStringLiteral("9.9.9");
         s.historyPath = historyPath();
         s.statusPort = m_status->port();
@@ -394,7 +393,7 @@ private slots:
         m_folder->set(QStringLiteral("MUTFAK1"), QStringLiteral("kapali"));
         CupsPrinting printing(std::chrono::seconds(5)); // this window's way out ends it
         SummaryWindow::Setup s = setup();
-        s.services.printing = &printing;
+        s.platform.printing = &printing;
         s.reportFollowLimit = std::chrono::seconds(2);
         auto w = opened(s);
         QCOMPARE(w->model().index(0, summary::StateColumn).data().toString(), QStringLiteral("TAMAM"));
@@ -436,7 +435,7 @@ private slots:
         const ThroughProxy through(proxy, *m_cups);
         CupsPrinting printing(std::chrono::seconds(13)); // the window's own limit
         SummaryWindow::Setup s = setup();
-        s.services.printing = &printing;
+        s.platform.printing = &printing;
         auto w = opened(s);
         button(*w, QStringLiteral("FİŞLE TEST ET"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(proxy.held(), 1, 20000);
