@@ -6,7 +6,7 @@
 #include "base/programfolder.h"
 #include "commandtime.h"
 #include "console/anamenu.h"
-#include "platform/cupsprinting.h"
+#include "platform/cups/cupsprinting.h"
 #include "platform/platform.h"
 #include "settings/ayarmodul.h"
 #include "support/cupsharness.h"

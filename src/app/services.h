@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/cupsprinting.h"
+#include "platform/cups/cupsprinting.h"
 #include "platform/platform.h"
 
 #include <QString>

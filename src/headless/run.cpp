@@ -5,7 +5,7 @@
 #include "devices/words.h"
 #include "headless/comportlist.h"
 #include "headless/signalwatch.h"
-#include "platform/cupsprinting.h"
+#include "platform/cups/cupsprinting.h"
 #include "report/formats.h"
 #include "report/history.h"
 #include "settings/keys.h"

@@ -5,7 +5,7 @@
 #include "devices/samples.h"
 #include "devices/scanner.h"
 #include "devices/words.h"
-#include "platform/cupsprinting.h"
+#include "platform/cups/cupsprinting.h"
 #include "platform/escpos.h"
 #include "platform/gui/qtscreens.h"
 #include "platform/mscomm.h"
