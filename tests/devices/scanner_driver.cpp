@@ -3,6 +3,7 @@
 // input has the keyboard focus ({"ready": true}) and one per reading with its verdict against
 // this computer's layout (read from the X server). Ends when its standard input ends.
 #include "devices/scanner.h"
+#include "platform/gui/xkeyboardlayout.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -75,7 +76,8 @@ private:
     {
         m_pause.stop();
         QString why;
-        const std::optional<Keymap> computer = CurrentKeymap(&why);
+        const XKeyboardLayout windowSystem;
+        const std::optional<Keymap> computer = CurrentKeymap(&windowSystem, &why);
         const Verdict v = ScanVerdict(m_keys, suffix, computer);
         print({{"state", stateName(v.state)},
                {"reason", v.message},
