@@ -4,6 +4,7 @@
 #include "devices/printfollower.h"
 #include "devices/scanner.h"
 #include "devices/words.h"
+#include "platform/gui/xkeyboardlayout.h"
 #include "report/formats.h"
 #include "report/history.h"
 #include "report/reason.h"
@@ -76,7 +77,18 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Donanım Durumu"));
     setFont(LayoutFont(QStringLiteral("Arial"), 10));
+    buildLayout();
+    connectActions();
+    // Fits a 1024x768 till screen with the window frame and a panel.
+    resize(1000, 680);
+    refreshHistory();
+    showStatus();
+    // Opening the window is the first check.
+    QTimer::singleShot(0, this, [this] { startCheck(false); });
+}
 
+void SummaryWindow::buildLayout()
+{
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(8, 8, 8, 4);
@@ -92,6 +104,30 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
     heading->setMinimumHeight(36);
     layout->addWidget(heading);
 
+    buildTable(central);
+    layout->addWidget(m_table, 1);
+
+    m_progress = new QProgressBar(central);
+    m_progress->setFormat(QStringLiteral("%v / %m aygıt"));
+    m_progress->setAccessibleName(QStringLiteral("Denetlenen aygıtlar"));
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    layout->addWidget(m_progress);
+
+    buildScanRow(central);
+    layout->addWidget(m_scanRow);
+    layout->addLayout(buildButtons(central));
+    setCentralWidget(central);
+
+    // The status line is a label whose accessible name is the line itself: a screen reader
+    // reads out the run's conclusion, and hears it change.
+    m_status = new QLabel(statusBar());
+    statusBar()->setAccessibleName(QStringLiteral("Durum"));
+    statusBar()->addWidget(m_status, 1);
+}
+
+void SummaryWindow::buildTable(QWidget* central)
+{
     m_model = new SummaryModel(this);
     m_table = new QTableView(central);
     m_table->setModel(m_model);
@@ -112,15 +148,10 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
         if (widths[c] > 0)
             header->resizeSection(c, widths[c]);
     header->setSectionResizeMode(ReasonColumn, QHeaderView::Stretch);
-    layout->addWidget(m_table, 1);
+}
 
-    m_progress = new QProgressBar(central);
-    m_progress->setFormat(QStringLiteral("%v / %m aygıt"));
-    m_progress->setAccessibleName(QStringLiteral("Denetlenen aygıtlar"));
-    m_progress->setRange(0, 1);
-    m_progress->setValue(0);
-    layout->addWidget(m_progress);
-
+void SummaryWindow::buildScanRow(QWidget* central)
+{
     m_scanRow = new QWidget(central);
     auto* scanLayout = new QHBoxLayout(m_scanRow);
     scanLayout->setContentsMargins(0, 0, 0, 0);
@@ -134,8 +165,10 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
     scanLayout->addWidget(m_scanPrompt);
     scanLayout->addWidget(m_scanInput, 1);
     m_scanRow->hide();
-    layout->addWidget(m_scanRow);
+}
 
+QHBoxLayout* SummaryWindow::buildButtons(QWidget* central)
+{
     auto* buttons = new QHBoxLayout;
     const QFont buttonFont = LayoutFont(QStringLiteral("Arial"), 10, true);
     const auto button = [&](const QString& caption, const QColor& colour) {
@@ -154,15 +187,11 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
     m_copy = button(QStringLiteral("RAPORU KOPYALA"), palette::Orange);
     m_printReport = button(QStringLiteral("RAPORU YAZDIR"), palette::Orange);
     m_close = button(QStringLiteral("KAPAT"), palette::LightRed);
-    layout->addLayout(buttons);
-    setCentralWidget(central);
+    return buttons;
+}
 
-    // The status line is a label whose accessible name is the line itself: a screen reader
-    // reads out the run's conclusion, and hears it change.
-    m_status = new QLabel(statusBar());
-    statusBar()->setAccessibleName(QStringLiteral("Durum"));
-    statusBar()->addWidget(m_status, 1);
-
+void SummaryWindow::connectActions()
+{
     connect(m_again, &QPushButton::clicked, this, [this] { startCheck(false); });
     connect(m_printTest, &QPushButton::clicked, this, [this] { startCheck(true); });
     connect(m_scan, &QPushButton::clicked, this, &SummaryWindow::startScan);
@@ -177,19 +206,13 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
 
     connect(m_scanInput, &ScanInput::read, this,
             [this](const QList<scanner::KeyText>& keys, scanner::Suffix suffix) {
+                const XKeyboardLayout windowSystem;
                 const std::optional<scanner::Keymap> computer =
-                    m_setup.keymap ? m_setup.keymap() : scanner::CurrentKeymap();
+                    m_setup.keymap ? m_setup.keymap() : scanner::CurrentKeymap(&windowSystem);
                 scanned(scanner::ScanVerdict(keys, suffix, computer));
             });
     connect(m_scanInput, &ScanInput::nothingRead, this,
             [this](qint64 waited) { scanned(scanner::NothingRead(waited)); });
-
-    // Fits a 1024x768 till screen with the window frame and a panel.
-    resize(1000, 680);
-    refreshHistory();
-    showStatus();
-    // Opening the window is the first check.
-    QTimer::singleShot(0, this, [this] { startCheck(false); });
 }
 
 SummaryWindow::~SummaryWindow()

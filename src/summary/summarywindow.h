@@ -15,6 +15,7 @@
 #include <vector>
 
 class PrintFollower;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QTableView;
@@ -81,6 +82,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildLayout();
+    void buildTable(QWidget* central);
+    void buildScanRow(QWidget* central);
+    QHBoxLayout* buildButtons(QWidget* central);
+    void connectActions();
     void startCheck(bool print);
     void deviceDone(int order, const devices::Verdict& verdict);
     void checkEnded();
