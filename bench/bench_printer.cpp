@@ -1,15 +1,18 @@
 // The printer test on a raw queue of a private CUPS server: the console's click (its measured
 // span and the little around it) against `lp -d QUEUE` of the same receipt, wall time; and the
-// click until the console knows the receipt printed against `lp` and polling `lpstat` until
-// the job has left the queue.
+// click until the console knows the receipt printed (the printer asked for its paper) against
+// `lp` and polling `lpstat` until the job has left the queue. Then asking a printer for its own
+// state over loopback TCP against the bare round trip of the four DLE EOT requests.
 #include "abrun.h"
 #include "base/programfolder.h"
 #include "commandtime.h"
 #include "console/anamenu.h"
+#include "devices/printerask.h"
 #include "platform/cups/cupsprinting.h"
 #include "platform/platform.h"
 #include "settings/ayarmodul.h"
 #include "support/cupsharness.h"
+#include "support/fakeescpos.h"
 #include "support/recordingtoolkit.h"
 #include "widgets/wrapbutton.h"
 
@@ -17,14 +20,44 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <arpa/inet.h>
 #include <cstdio>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// What any program pays to ask: connect, DLE EOT 1 to 4 each with its answer, close.
+void bareRoundTrip(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        std::fprintf(stderr, "no connection to the printer\n");
+    for (char n = 1; n <= 4; ++n) {
+        const char request[] = {0x10, 0x04, n};
+        char answer = 0;
+        if (::write(fd, request, 3) != 3 || ::read(fd, &answer, 1) != 1)
+            std::fprintf(stderr, "no answer to DLE EOT %d\n", n);
+    }
+    ::close(fd);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     CupsServer server;
-    PrinterListener listener;
-    if (!server.error().isEmpty() || !server.addRawQueue(QStringLiteral("bench"), listener.port())) {
+    // A receipt printer with paper: it answers when asked after each receipt.
+    FakeEscPos listener;
+    const quint16 printerPort = listener.listen();
+    if (!server.error().isEmpty() || !server.addRawQueue(QStringLiteral("bench"), printerPort)) {
         std::fprintf(stderr, "no CUPS server: %s\n", qPrintable(server.error()));
         return 2;
     }
@@ -112,5 +145,41 @@ int main(int argc, char* argv[])
     };
     met &= bench::compare("Printer test to job completed (raw queue)", "ms", consoleToCompleted,
                           referenceToCompleted, {1.0, 0, 0}, 9);
+
+    // The printer on a thread of its own, so that the bare client may block on it.
+    QThread printerThread;
+    auto* printer = new FakeEscPos;
+    printer->moveToThread(&printerThread);
+    printerThread.start();
+    quint16 port = 0;
+    QMetaObject::invokeMethod(
+        printer, [&] { port = printer->listen(); }, Qt::BlockingQueuedConnection);
+    QueueState queue;
+    queue.ok = queue.found = queue.accepting = queue.raw = true;
+    queue.state = 3;
+    queue.deviceUri = QStringLiteral("socket://127.0.0.1:%1").arg(port);
+    constexpr int asks = 20; // a sample is this many asks, one after the other
+    const auto ownWord = [&] {
+        return bench::millisecondsOf([&] {
+            for (int i = 0; i < asks; ++i) {
+                devices::PrinterAsk ask(queue, {});
+                while (!ask.done())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                if (!ask.word().answered())
+                    std::fprintf(stderr, "the printer did not answer: %s\n", qPrintable(ask.word().why));
+            }
+        });
+    };
+    const auto bare = [&] {
+        return bench::millisecondsOf([&] {
+            for (int i = 0; i < asks; ++i)
+                bareRoundTrip(port);
+        });
+    };
+    met &= bench::compare("Printer's own word over TCP, 20 asks", "ms", ownWord, bare, {1.5, 0, 0}, 31, 3);
+    QMetaObject::invokeMethod(
+        printer, [printer] { delete printer; }, Qt::BlockingQueuedConnection);
+    printerThread.quit();
+    printerThread.wait();
     return met ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "devices/printerask.h"
 #include "devices/printfollower.h"
+#include "devices/verdict.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -94,9 +96,12 @@ public:
     void Command1_Click();
     // How long a printed receipt is followed before the test counts as failed.
     std::chrono::milliseconds PrintFollowLimit = PrintFollower::DefaultLimit;
+    // How long the printer has to answer for itself once its job completed.
+    std::chrono::milliseconds PrinterAskLimit = devices::PrinterAsk::DefaultLimit;
 
 signals:
-    // A printer test's job came to its end: printed, or not (after its message was shown).
+    // A printer test's job came to its end: printed, or not (after its message was shown); a
+    // printer that says it is out of paper, its cover open or in error has not printed.
     void PrintFollowed(const QString& name, bool printed);
 
 public:
@@ -147,6 +152,7 @@ private:
     int m_lastResult = 0;
     QString m_noBestText; // what galib shows while no result stands
     void followPrint(const QString& name, int job, int result, const QString& note);
+    void concludePrint(const devices::Verdict& v, int result);
     bool m_otherFormWasActive = false;
 
     void connectPingTest();

@@ -2,20 +2,23 @@
 
 #include "base/milisaniye.h"
 #include "console/yaziciayar.h"
+#include "devices/printerask.h"
 #include "devices/printercheck.h"
 #include "devices/printfollower.h"
 #include "devices/words.h"
 #include "platform/gui/toolkit.h"
 #include "platform/platform.h"
 #include "platform/printing.h"
+#include "platform/usbprinters.h"
 #include "widgets/wrapbutton.h"
 
 #include <QLabel>
 #include <QListWidget>
 
 // Prints the receipt on the slot's printer and times it until the job is in the queue, then
-// follows the job until the printer has printed it. A test that printed nothing is never listed
-// as a time, nor left standing as one: the installer would take it for a working printer.
+// follows the job until the printer has printed it, and asks the printer itself how it is. A test that
+// printed nothing is never listed as a time, nor left standing as one: the installer would take it for a
+// working printer.
 void anamenu::yazici_Click(int index)
 {
     Q_ASSERT(m_platform.printing);
@@ -78,16 +81,34 @@ void anamenu::followPrint(const QString& name, int job, int result, const QStrin
 {
     auto* follower = new PrintFollower(*m_platform.printing, name, job, PrintFollowLimit, this);
     connect(follower, &PrintFollower::finished, this,
-            [this, follower, name, result, note](bool printed, const QString& reason) {
+            [this, follower, name, job, result, note](bool printed, const QString& reason) {
                 follower->deleteLater();
-                if (!printed)
-                    WithdrawResult(result, name);
-                // A receipt printed with a word on its queue's set-up stands, and the word is said.
-                const devices::Verdict v = printercheck::Followed(0, name, printed, reason, note);
-                if (v.state != devices::State::Ok)
-                    m_platform.toolkit->showMessage(this, v.message);
-                emit PrintFollowed(name, printed);
+                const devices::Verdict followed = printercheck::Followed(0, name, printed, reason, note);
+                if (!printed) {
+                    concludePrint(followed, result);
+                    return;
+                }
+                // The server's "completed" only says the printer took the bytes: the printer
+                // itself says whether it has paper.
+                auto* ask = new devices::PrinterAsk(*m_platform.printing, name, job,
+                                                    {m_platform.serial, UsbPrinterNodes::System()},
+                                                    PrinterAskLimit, this);
+                connect(ask, &devices::PrinterAsk::finished, this, [this, ask, followed, result] {
+                    ask->deleteLater();
+                    concludePrint(printercheck::WithOwnWord(followed, ask->word(), printercheck::Use::Print),
+                                  result);
+                });
             });
+}
+
+void anamenu::concludePrint(const devices::Verdict& v, int result)
+{
+    if (!v.ok())
+        WithdrawResult(result, v.target);
+    // A receipt printed with a word on its queue's set-up or its paper stands, and the word is said.
+    if (v.state != devices::State::Ok)
+        m_platform.toolkit->showMessage(this, v.message);
+    emit PrintFollowed(v.target, v.ok());
 }
 
 void anamenu::Command1_Click()

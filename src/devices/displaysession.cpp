@@ -1,5 +1,6 @@
 #include "devices/displaysession.h"
 
+#include "devices/words.h"
 #include "platform/mscomm.h"
 #include "settings/ayarmodul.h"
 #include "settings/keys.h"
@@ -106,12 +107,7 @@ QString AmountCommand(const QString& amount)
 
 QString SerialPermissionFix()
 {
-    QString user = LoginName();
-    if (user.isEmpty())
-        user = QStringLiteral("KULLANICI");
-    return QStringLiteral("Bu kullanıcının seri porta erişim izni yok: %1 kullanıcısını dialout grubuna "
-                          "ekleyin (sudo adduser %1 dialout) ve oturumu yeniden açın.")
-        .arg(user);
+    return words::PermissionFix(QStringLiteral("seri porta"), QStringLiteral("dialout"));
 }
 
 QString DisplayFailureMessage(const SerialResult& failure)

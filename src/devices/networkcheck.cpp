@@ -1,5 +1,7 @@
 #include "devices/networkcheck.h"
 
+#include "devices/words.h"
+
 #include <QStringList>
 
 namespace networkcheck {
@@ -45,21 +47,12 @@ devices::Verdict Reachable(int slot, const QString& target, qint64 ms,
         v.message += QStringLiteral("\nyazıcı durumu bilinmiyor: ") + s.unknownWhy;
         return v;
     }
-    QStringList errors;
-    if (s.paperEnd)
-        errors << QStringLiteral("KAĞIT BİTTİ");
-    if (s.coverOpen)
-        errors << QStringLiteral("KAPAK AÇIK");
-    if (s.error)
-        errors << QStringLiteral("YAZICI HATA BİLDİRİYOR");
-    if (s.offline && errors.isEmpty())
-        errors << QStringLiteral("YAZICI ÇEVRİMDIŞI");
-    if (!errors.isEmpty()) {
+    if (const QStringList faults = words::PrinterFaults(s); !faults.isEmpty()) {
         v.state = devices::State::Failed;
-        v.message += QLatin1Char('\n') + errors.join(QStringLiteral(", "));
+        v.message += QLatin1Char('\n') + faults.join(QStringLiteral(", "));
     } else if (s.paperNearEnd) {
         v.state = devices::State::Warning;
-        v.message += QStringLiteral("\nKAĞIT AZALDI");
+        v.message += QLatin1Char('\n') + words::PaperNearEnd();
     } else {
         v.detail = QStringLiteral("yazıcı hazır");
     }

@@ -140,6 +140,44 @@ devices::Verdict Followed(int slot, const QString& name, bool printed, const QSt
     return v;
 }
 
+devices::Verdict WithOwnWord(devices::Verdict v, const devices::OwnWord& word, Use use)
+{
+    using Outcome = devices::OwnWord::Outcome;
+    if (word.outcome == Outcome::NotAsked)
+        return v;
+    QStringList seen;
+    const QStringList faults = words::PrinterFaults(word.status);
+    if (word.answered())
+        seen << (!faults.isEmpty()          ? faults.join(QStringLiteral(", "))
+                 : word.status.paperNearEnd ? words::PaperNearEnd()
+                                            : QStringLiteral("yazıcı hazır"));
+    else
+        seen << words::StatusNotAsked(word.why);
+    if (!word.link.isEmpty())
+        seen.last() += QStringLiteral(" (%1)").arg(word.link);
+    if (const QString who = word.identity(); !who.isEmpty())
+        seen << who;
+    v.detail = withNote(v.detail, seen.join(QStringLiteral("; ")));
+    if (!v.ok() || v.state == devices::State::NotChecked)
+        return v;
+
+    // A warning already given (a code page nobody knows) goes with what the printer says.
+    const QString earlier = v.warning() ? v.cause() : QString();
+    const QString name = v.target;
+    if (word.answered() && !faults.isEmpty()) {
+        v.state = devices::State::Failed;
+        v.message = words::WithCause(use == Use::Print ? words::ReceiptNotPrinted(name)
+                                                       : words::PrinterNotReady(name),
+                                     withNote(faults.join(QStringLiteral(", ")), earlier));
+    } else if ((word.answered() && word.status.paperNearEnd) || word.outcome == Outcome::Denied) {
+        v.state = devices::State::Warning;
+        v.message = words::WithCause(
+            words::PrinterWarns(name),
+            withNote(earlier, word.answered() ? words::PaperNearEnd() : words::StatusNotAsked(word.why)));
+    }
+    return v;
+}
+
 PrintResult HandOff(Printing& printing, const QString& queue, const QString& receipt)
 {
     return printing.printDocument(queue, receipt, scanner::TestCode());

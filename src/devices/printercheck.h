@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/ownword.h"
 #include "devices/verdict.h"
 #include "platform/printing.h"
 
@@ -40,6 +41,14 @@ devices::Verdict NotSent(int slot, const QString& name, const QString& reason, c
 // a note is a warning that says it.
 devices::Verdict Followed(int slot, const QString& name, bool printed, const QString& reason,
                           const QString& note = {});
+
+// The printer's own word on its queue's verdict: after a job the server called completed
+// (Use::Print) or a look without printing (Use::Check). Paper end, an open cover, an error or
+// off line fail, with the cause ("KAĞIT BİTTİ"), as a receipt that did not print; paper near
+// end warns; a printer that could not be asked keeps the verdict, the detail saying why ("durum
+// sorulamadı: ..."): many printers never answer. A user who may not open the printer's device
+// is told which group to join, as a warning. A verdict that already failed only gains the detail.
+devices::Verdict WithOwnWord(devices::Verdict verdict, const devices::OwnWord& word, Use use);
 
 // The whole receipt on the named queue, whatever printer is current by then: opened, written
 // and handed to the queue, ending with the scanner's test code as a barcode. The job's id comes

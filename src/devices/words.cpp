@@ -1,6 +1,8 @@
 #include "devices/words.h"
 
+#include "devices/escposstatus.h"
 #include "devices/scaleprotocol.h"
+#include "platform/mscomm.h"
 #include "platform/serverwords.h"
 
 #include <QHash>
@@ -56,6 +58,43 @@ QString UnknownCodePage(const QString& value, const QString& used)
 {
     return QStringLiteral("Bilinmeyen kod sayfası '%1' (vorkasta-encoding-default), %2 kullanılır")
         .arg(value, used);
+}
+
+QStringList PrinterFaults(const devices::PrinterStatus& s)
+{
+    QStringList faults;
+    if (!s.answered)
+        return faults;
+    if (s.paperEnd)
+        faults << QStringLiteral("KAĞIT BİTTİ");
+    if (s.coverOpen)
+        faults << QStringLiteral("KAPAK AÇIK");
+    if (s.error)
+        faults << QStringLiteral("YAZICI HATA BİLDİRİYOR");
+    // Paper end and an open cover take a printer off line themselves.
+    if (s.offline && faults.isEmpty())
+        faults << QStringLiteral("YAZICI ÇEVRİMDIŞI");
+    return faults;
+}
+
+QString PaperNearEnd()
+{
+    return QStringLiteral("KAĞIT AZALDI");
+}
+
+QString StatusNotAsked(const QString& why)
+{
+    return why.isEmpty() ? QStringLiteral("durum sorulamadı") : QStringLiteral("durum sorulamadı: ") + why;
+}
+
+QString PermissionFix(const QString& device, const QString& group)
+{
+    QString user = LoginName();
+    if (user.isEmpty())
+        user = QStringLiteral("KULLANICI");
+    return QStringLiteral("Bu kullanıcının %1 erişim izni yok: %2 kullanıcısını %3 grubuna ekleyin "
+                          "(sudo adduser %2 %3) ve oturumu yeniden açın.")
+        .arg(device, user, group);
 }
 
 QString UnknownDots(const QString& value, const QString& used)

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <optional>
 
+namespace devices {
+struct PrinterStatus;
+}
+
 // The console's words for what the devices report, one table for every front-end: the window's
 // message box, the headless check's reason and the status window say the same for the same state.
 namespace words {
@@ -21,6 +25,18 @@ QString PrintNotSent(const QString& name);      // "Kasa YAZICISINA YAZDIRILAMAD
 QString ReceiptNotPrinted(const QString& name); // "Kasa YAZICISI FİŞİ BASAMADI"
 QString PrinterReady();                         // "YAZICI HAZIR"
 QString ReceiptPrinted();                       // "FİŞ BASILDI"
+
+// What a receipt printer says of itself (DLE EOT, a USB printer's port status), the same on
+// every link: the faults that stop it ("KAĞIT BİTTİ", "KAPAK AÇIK", "YAZICI HATA BİLDİRİYOR",
+// "YAZICI ÇEVRİMDIŞI" when nothing else explains it), and the warning "KAĞIT AZALDI".
+QStringList PrinterFaults(const devices::PrinterStatus& status);
+QString PaperNearEnd();                     // "KAĞIT AZALDI"
+QString StatusNotAsked(const QString& why); // "durum sorulamadı: <why>"
+
+// The line that tells a user without access to a device how to get it: "Bu kullanıcının seri
+// porta erişim izni yok: ali kullanıcısını dialout grubuna ekleyin (sudo adduser ali dialout) ve
+// oturumu yeniden açın." `device` says what ("seri porta"), `group` who may.
+QString PermissionFix(const QString& device, const QString& group);
 
 // Turkish words for the common IPP printer and job state reasons ("media-empty-error" gives
 // "Kağıt bitti"); any other keyword comes back unchanged.

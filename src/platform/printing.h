@@ -29,7 +29,10 @@ struct QueueState
     bool raw = false;       // no driver: bytes go to the device unchanged
     QString encoding;       // the queue's vorkasta-encoding option, empty when unset
     QString dots;           // its vorkasta-dots-default option: the head's width, empty when unset
-    QString reason;         // Turkish, when !ok
+    // device-uri: how the server reaches the printer (socket://, serial:, usb://, ipp://, ...).
+    // It may hold a password (smb://user:pass@...): never shown as it is.
+    QString deviceUri;
+    QString reason; // Turkish, when !ok
 };
 
 struct PrinterList

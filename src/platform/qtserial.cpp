@@ -48,9 +48,12 @@ SerialResult ApplyLine(QSerialPort& port, const LineSettings& line, const QStrin
     if (line.stopTenths == 15)
         return SerialResult::failed(QStringLiteral("%1: 1,5 stop biti desteklenmiyor").arg(name));
     const QSerialPort::StopBits stop = line.stopTenths == 20 ? QSerialPort::TwoStop : QSerialPort::OneStop;
-    const bool ok =
-        port.setBaudRate(line.speed) && port.setDataBits(static_cast<QSerialPort::DataBits>(line.dataBits)) &&
-        port.setParity(parity) && port.setStopBits(stop) && port.setFlowControl(QSerialPort::NoFlowControl);
+    const QSerialPort::FlowControl flow = line.flow == 'H'   ? QSerialPort::HardwareControl
+                                          : line.flow == 'S' ? QSerialPort::SoftwareControl
+                                                             : QSerialPort::NoFlowControl;
+    const bool ok = port.setBaudRate(line.speed) &&
+                    port.setDataBits(static_cast<QSerialPort::DataBits>(line.dataBits)) &&
+                    port.setParity(parity) && port.setStopBits(stop) && port.setFlowControl(flow);
     if (!ok)
         return SerialResult::failed(
             QStringLiteral("%1 bu ayarları kabul etmedi: %2").arg(name, port.errorString()));
@@ -118,14 +121,17 @@ SerialResult WriteAll(QSerialPort& port, const QByteArray& bytes, int speed, con
 
 } // namespace qtserial
 
-QtSerialLine::QtSerialLine() : m_port(std::make_unique<QSerialPort>()) {}
+QtSerialLine::QtSerialLine() = default;
 
 QtSerialLine::~QtSerialLine() = default; // QSerialPort closes an open port and drops its lock
 
 SerialResult QtSerialLine::open(const QString& device, const LineSettings& line, const QString& name)
 {
-    if (m_port->isOpen())
+    if (m_port && m_port->isOpen())
         return SerialResult::failed(QStringLiteral("%1 zaten açık").arg(m_name));
+    // Made here, so that it belongs to the thread that uses it: its notifiers must.
+    if (!m_port)
+        m_port = std::make_unique<QSerialPort>();
     m_name = name.isEmpty() ? device : name;
     m_line = line;
     if (SerialResult r = qtserial::ApplyLine(*m_port, line, m_name); !r)
@@ -135,6 +141,8 @@ SerialResult QtSerialLine::open(const QString& device, const LineSettings& line,
 
 void QtSerialLine::close()
 {
+    if (!m_port)
+        return;
     if (m_port->isOpen())
         m_port->close();
     m_port->clearError();
@@ -142,12 +150,12 @@ void QtSerialLine::close()
 
 bool QtSerialLine::isOpen() const
 {
-    return m_port->isOpen();
+    return m_port && m_port->isOpen();
 }
 
 void QtSerialLine::discardInput()
 {
-    if (!m_port->isOpen())
+    if (!isOpen())
         return;
     // What the driver holds, and what Qt already took from it.
     ::tcflush(int(m_port->handle()), TCIFLUSH);
@@ -156,12 +164,14 @@ void QtSerialLine::discardInput()
 
 SerialResult QtSerialLine::write(const QByteArray& bytes)
 {
+    if (!isOpen())
+        return SerialResult::failed(QStringLiteral("port açık değil"));
     return qtserial::WriteAll(*m_port, bytes, m_line.speed, m_name);
 }
 
 SerialResult QtSerialLine::read(QByteArray& into, int waitMs)
 {
-    if (!m_port->isOpen())
+    if (!isOpen())
         return SerialResult::failed(QStringLiteral("port açık değil"));
     if (m_port->bytesAvailable() == 0 && !m_port->waitForReadyRead(std::max(0, waitMs))) {
         const QSerialPort::SerialPortError e = m_port->error();

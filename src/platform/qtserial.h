@@ -39,7 +39,7 @@ public:
     SerialResult read(QByteArray& into, int waitMs) override;
 
 private:
-    std::unique_ptr<QSerialPort> m_port;
+    std::unique_ptr<QSerialPort> m_port; // made at the first opening, in the opening thread
     LineSettings m_line;
     QString m_name;
 };

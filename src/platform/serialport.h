@@ -14,6 +14,7 @@ struct LineSettings
     char parity = 'N'; // N, E, O, M or S
     int dataBits = 8;
     int stopTenths = 10; // 10, 15 or 20: one, one and a half or two stop bits
+    char flow = 'N';     // N none, H RTS/CTS, S XON/XOFF (a settings text has none)
 
     bool operator==(const LineSettings&) const = default;
 };
@@ -68,6 +69,7 @@ public:
 // A serial line for an exchange of bytes with a device that answers (a scale's weight, a receipt
 // printer's status): opened on a device at its line settings, written and read with time limits,
 // closed. The calls block, for a worker thread; nothing of a window's port object is shared.
+// A line may be made on one thread and opened, used and destroyed on another (one at a time).
 class SerialLine
 {
 public:

@@ -272,22 +272,30 @@ private slots:
         QTest::addColumn<QStringList>("times");
         QTest::addColumn<QString>("galib");
         QTest::addColumn<double>("best");
-        QTest::newRow("equal keeps the first") << QStringList{"50", "50"} << "P0 SÜRE 50 Ms" << 50.0;
-        QTest::newRow("lower replaces") << QStringList{"50", "49"} << "P1 SÜRE 49 Ms" << 49.0;
-        QTest::newRow("higher keeps") << QStringList{"50", "51"} << "P0 SÜRE 50 Ms" << 50.0;
-        QTest::newRow("start value is not beaten by itself") << QStringList{"9999999"} << "" << 9999999.0;
-        QTest::newRow("zero") << QStringList{"0"} << "P0 SÜRE 0 Ms" << 0.0;
+        QTest::addColumn<int>("withdrawn"); // the result found false afterwards, -1 for none
+        QTest::newRow("equal keeps the first") << QStringList{"50", "50"} << "P0 SÜRE 50 Ms" << 50.0 << -1;
+        QTest::newRow("lower replaces") << QStringList{"50", "49"} << "P1 SÜRE 49 Ms" << 49.0 << -1;
+        QTest::newRow("higher keeps") << QStringList{"50", "51"} << "P0 SÜRE 50 Ms" << 50.0 << -1;
+        QTest::newRow("start value is not beaten by itself")
+            << QStringList{"9999999"} << "" << 9999999.0 << -1;
+        QTest::newRow("zero") << QStringList{"0"} << "P0 SÜRE 0 Ms" << 0.0 << -1;
+        QTest::newRow("after a withdrawal, equal keeps the first")
+            << QStringList{"50", "50", "40"} << "P0 SÜRE 50 Ms" << 50.0 << 2;
     }
     void onlyAStrictlyLowerTimeIsBest()
     {
         QFETCH(QStringList, times);
         QFETCH(QString, galib);
         QFETCH(double, best);
+        QFETCH(int, withdrawn);
         anamenu w(m_platform);
+        QList<int> results;
         for (int i = 0; i < times.size(); ++i) {
             w.a->setText(times[i]);
-            w.RecordResult(QStringLiteral("P%1").arg(i));
+            results << w.RecordResult(QStringLiteral("P%1").arg(i));
         }
+        if (withdrawn >= 0)
+            w.WithdrawResult(results[withdrawn], QStringLiteral("P%1").arg(withdrawn));
         QCOMPARE(w.testsonucu->count(), times.size());
         QCOMPARE(w.testsonucu->item(0)->text(), QStringLiteral("P0 SÜRE ") + times[0]);
         QCOMPARE(w.galib->text(), galib);

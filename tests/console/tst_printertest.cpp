@@ -2,6 +2,7 @@
 #include "platform/cups/cupsprinting.h"
 #include "platform/platform.h"
 #include "support/cupsharness.h"
+#include "support/fakeescpos.h"
 #include "support/recordingtoolkit.h"
 #include "support/settingsfolder.h"
 #include "widgets/wrapbutton.h"
@@ -748,6 +749,47 @@ private slots:
                  qPrintable(m_toolkit.messages[1]));
         QCOMPARE(w->testsonucu->item(1)->text(), QStringLiteral("Mutfak HATA"));
         QCOMPARE(w->BestTime, anamenu::NoBestTime);
+    }
+
+    // The print server calls the job completed, yet the printer itself says it has no paper: the
+    // test fails as a receipt that did not print, paper named, its time out of the best. A
+    // printer that never answers a status request passes as before, its time standing.
+    void printersOwnWord()
+    {
+        FakeEscPos noPaper(FakeEscPos::State::PaperEnd);
+        FakeEscPos silent(FakeEscPos::State::Silent);
+        QVERIFY(m_server->addRawQueue("Kağıtsız", noPaper.listen()));
+        QVERIFY(m_server->addRawQueue("Sessiz_Yazıcı", silent.listen()));
+        m_folder->set("MUTFAK1", "Kağıtsız");
+        m_folder->set("MUTFAK2", "Sessiz_Yazıcı");
+        auto w = shown();
+        QSignalSpy followed(w.get(), &anamenu::PrintFollowed);
+        w->a->setText("999999");
+        w->RecordResult("ONCEKI");
+
+        QTest::mouseClick(w->yazici[0], Qt::LeftButton);
+        QCOMPARE(w->galib->text(), "Kağıtsız SÜRE " + w->a->text() + " Ms");
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 1, 30000);
+        QCOMPARE(followed[0], (QVariantList{QStringLiteral("Kağıtsız"), false}));
+        QCOMPARE(m_toolkit.messages, QStringList{"Kağıtsız YAZICISI FİŞİ BASAMADI\nKAĞIT BİTTİ"});
+        QCOMPARE(w->testsonucu->item(1)->text(), QStringLiteral("Kağıtsız HATA"));
+        QCOMPARE(w->galib->text(), QStringLiteral("ONCEKI SÜRE 999999 Ms"));
+        QCOMPARE(w->BestTime, 999999.0);
+        QCOMPARE(noPaper.jobs, QByteArrayList{sampleReceiptPc857});
+        QCOMPARE(noPaper.statusRequests, 4);
+
+        QTest::mouseClick(w->yazici[1], Qt::LeftButton);
+        const QString line = w->testsonucu->item(2)->text();
+        QVERIFY(line.startsWith(QStringLiteral("Sessiz_Yazıcı SÜRE ")));
+        QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 2, 30000);
+        QCOMPARE(followed[1], (QVariantList{QStringLiteral("Sessiz_Yazıcı"), true}));
+        QCOMPARE(m_toolkit.messages.size(), 1);
+        QCOMPARE(w->testsonucu->item(2)->text(), line);
+        QCOMPARE(w->galib->text(), line + QStringLiteral(" Ms"));
+        QCOMPARE(silent.jobs, QByteArrayList{sampleReceiptPc857});
+        QCOMPARE(silent.statusRequests, 1); // asked, and left at the limit
+        QVERIFY(m_server->removeQueue("Kağıtsız"));
+        QVERIFY(m_server->removeQueue("Sessiz_Yazıcı"));
     }
 
     void noServerAnswering()

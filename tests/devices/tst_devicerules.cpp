@@ -1,6 +1,8 @@
 // The device rules every front-end shares, where they need no peer: what a queue's state allows,
-// the print server's words in Turkish, the receipt printer's status bytes and its status probe.
+// the print server's words in Turkish, the receipt printer's status bytes and its status probe,
+// and what its own word makes of a verdict.
 #include "devices/escposstatus.h"
+#include "devices/ownword.h"
 #include "devices/printercheck.h"
 #include "devices/words.h"
 
@@ -11,6 +13,14 @@
 class tst_devicerules : public QObject
 {
     Q_OBJECT
+    static QueueState readyQueue()
+    {
+        QueueState q;
+        q.ok = q.found = q.accepting = q.raw = true;
+        q.state = 3;
+        return q;
+    }
+
 private slots:
     void queueVerdict_data()
     {
@@ -30,6 +40,11 @@ private slots:
         QTest::newRow("paused, no reason")
             << 5 << true << QStringList{} << ""
             << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş" << false << "" << true;
+        // "-report" is a severity like the others: CUPS says an unplugged printer this way.
+        QTest::newRow("paused, printer off")
+            << 5 << true << QStringList{"paused", "offline-report"} << ""
+            << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş; Yazıcı kapalı ya da bağlı değil" << false
+            << "" << true;
         QTest::newRow("rejecting") << 3 << false << QStringList{} << ""
                                    << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı iş kabul etmiyor" << false << ""
                                    << true;
@@ -150,6 +165,125 @@ private slots:
             QCOMPARE(u.verdict.message,
                      QString("Kasa YAZICISI DENETLENEMEDİ\nYazdırma sunucusu (CUPS) yanıt vermiyor"));
         }
+    }
+
+    // The printer's own word on a receipt the server called printed, on a look without printing,
+    // on a warning already given and on a failure.
+    void ownWordDecides_data()
+    {
+        QTest::addColumn<QString>("before");   // printed, noted (printed with a note), look, failed
+        QTest::addColumn<QString>("outcome");  // Answered, NoAnswer, Busy, Denied, NotAsked
+        QTest::addColumn<QByteArray>("bytes"); // DLE EOT 1 to 4 when answered
+        QTest::addColumn<QString>("after");    // state letter and message
+        QTest::addColumn<QString>("detail");   // what the detail gained
+        const QString note = "Bilinmeyen kod sayfası 'x' (vorkasta-encoding-default), PC857 kullanılır";
+        const QString tcp = " (TCP 127.0.0.1:9100)";
+        QTest::newRow("paper end after a print")
+            << "printed"
+            << "Answered" << QByteArray("\x1a\x32\x12\x72") << "F Kasa YAZICISI FİŞİ BASAMADI\nKAĞIT BİTTİ"
+            << "KAĞIT BİTTİ" + tcp;
+        QTest::newRow("cover open at a look")
+            << "look"
+            << "Answered" << QByteArray("\x1a\x16\x12\x12") << "F Kasa YAZICISI HAZIR DEĞİL\nKAPAK AÇIK"
+            << "KAPAK AÇIK" + tcp;
+        QTest::newRow("error") << "printed"
+                               << "Answered" << QByteArray("\x1a\x52\x12\x12")
+                               << "F Kasa YAZICISI FİŞİ BASAMADI\nYAZICI HATA BİLDİRİYOR"
+                               << "YAZICI HATA BİLDİRİYOR" + tcp;
+        QTest::newRow("off line, no cause") << "look"
+                                            << "Answered" << QByteArray("\x1a\x12\x12\x12")
+                                            << "F Kasa YAZICISI HAZIR DEĞİL\nYAZICI ÇEVRİMDIŞI"
+                                            << "YAZICI ÇEVRİMDIŞI" + tcp;
+        QTest::newRow("near end") << "printed"
+                                  << "Answered" << QByteArray("\x12\x12\x12\x1e")
+                                  << "W Kasa YAZICISI UYARI VERİYOR\nKAĞIT AZALDI"
+                                  << "KAĞIT AZALDI" + tcp;
+        QTest::newRow("paper end after a noted print")
+            << "noted"
+            << "Answered" << QByteArray("\x1a\x32\x12\x72")
+            << "F Kasa YAZICISI FİŞİ BASAMADI\nKAĞIT BİTTİ; " + note << "KAĞIT BİTTİ" + tcp;
+        QTest::newRow("near end after a noted print")
+            << "noted"
+            << "Answered" << QByteArray("\x12\x12\x12\x1e")
+            << "W Kasa YAZICISI UYARI VERİYOR\n" + note + "; KAĞIT AZALDI"
+            << "KAĞIT AZALDI" + tcp;
+        QTest::newRow("ready") << "printed"
+                               << "Answered" << QByteArray("\x12\x12\x12\x12") << "O FİŞ BASILDI"
+                               << "yazıcı hazır" + tcp;
+        // Many printers never answer: the verdict stands, and the detail says why.
+        QTest::newRow("no answer") << "printed"
+                                   << "NoAnswer" << QByteArray() << "O FİŞ BASILDI"
+                                   << "durum sorulamadı: yazıcı 500 ms içinde yanıt vermedi" + tcp;
+        QTest::newRow("no answer at a look") << "look"
+                                             << "NoAnswer" << QByteArray() << "O YAZICI HAZIR"
+                                             << "durum sorulamadı: yazıcı 500 ms içinde yanıt vermedi" + tcp;
+        QTest::newRow("busy") << "printed"
+                              << "Busy" << QByteArray() << "O FİŞ BASILDI"
+                              << "durum sorulamadı: yazıcı 500 ms içinde yanıt vermedi" + tcp;
+        QTest::newRow("denied")
+            << "printed"
+            << "Denied" << QByteArray()
+            << "W Kasa YAZICISI UYARI VERİYOR\ndurum sorulamadı: yazıcı 500 ms içinde yanıt vermedi"
+            << "durum sorulamadı: yazıcı 500 ms içinde yanıt vermedi" + tcp;
+        QTest::newRow("not asked") << "printed"
+                                   << "NotAsked" << QByteArray() << "O FİŞ BASILDI"
+                                   << "";
+        QTest::newRow("already failed")
+            << "failed"
+            << "Answered" << QByteArray("\x1a\x32\x12\x72") << "F Kasa YAZICISI FİŞİ BASAMADI\nKağıt bitti"
+            << "KAĞIT BİTTİ" + tcp;
+    }
+    void ownWordDecides()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, outcome);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, after);
+        QFETCH(QString, detail);
+        const QString note = "Bilinmeyen kod sayfası 'x' (vorkasta-encoding-default), PC857 kullanılır";
+        devices::Verdict v =
+            before == "printed" ? printercheck::Followed(3, "Kasa", true, {})
+            : before == "noted" ? printercheck::Followed(3, "Kasa", true, {}, note)
+            : before == "failed"
+                ? printercheck::Followed(3, "Kasa", false, "Kağıt bitti")
+                : printercheck::JudgeQueue(3, "Kasa", readyQueue(), printercheck::Use::Check).verdict;
+        const QString detailBefore = v.detail;
+        using Outcome = devices::OwnWord::Outcome;
+        devices::OwnWord w;
+        w.outcome = outcome == "Answered"   ? Outcome::Answered
+                    : outcome == "NoAnswer" ? Outcome::NoAnswer
+                    : outcome == "Busy"     ? Outcome::Busy
+                    : outcome == "Denied"   ? Outcome::Denied
+                                            : Outcome::NotAsked;
+        w.status = devices::DecodeStatus(bytes);
+        w.why = "yazıcı 500 ms içinde yanıt vermedi";
+        w.link = "TCP 127.0.0.1:9100";
+        const auto use = before == "look" ? printercheck::Use::Check : printercheck::Use::Print;
+        const devices::Verdict decided = printercheck::WithOwnWord(v, w, use);
+        const char* letter = decided.state == devices::State::Ok        ? "O"
+                             : decided.state == devices::State::Warning ? "W"
+                                                                        : "F";
+        QCOMPARE(QString(letter) + ' ' + decided.message, after);
+        const QString expected =
+            detailBefore.isEmpty() || detail.isEmpty() ? detailBefore + detail : detailBefore + "; " + detail;
+        QCOMPARE(decided.detail, expected);
+        QCOMPARE(decided.slot, 3);
+        QCOMPARE(decided.target, QString("Kasa"));
+    }
+
+    // A USB printer's ID names it in the detail.
+    void ownWordNamesThePrinter()
+    {
+        devices::OwnWord w;
+        w.outcome = devices::OwnWord::Outcome::Answered;
+        w.status = devices::DecodeStatus("\x12\x12\x12\x12");
+        w.link = "USB EPSON TM-T20II";
+        w.make = "EPSON";
+        w.model = "TM-T20II";
+        w.serial = "X4BG012345";
+        const devices::Verdict v = printercheck::WithOwnWord(printercheck::Followed(1, "Kasa", true, {}), w,
+                                                             printercheck::Use::Print);
+        QCOMPARE(v.detail, QString("yazıcı hazır (USB EPSON TM-T20II); EPSON TM-T20II, seri no X4BG012345"));
     }
 
     void serverWords_data()

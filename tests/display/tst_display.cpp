@@ -45,17 +45,22 @@ QStringList allPorts()
     return p;
 }
 
-// The window's real port, with a moment before each write at which a test can act.
+// The window's real port, with a moment before each write at which a test can act, and a
+// driver that may quietly keep another speed than the one asked for.
 class PortWithPause final : public SerialPort
 {
 public:
     std::function<void(int)> beforeOutput; // given the number of the write, from 1
+    std::optional<int> keptSpeed;          // what the open port reads back, whatever was set
 
     SerialResult CommPort(int number) override { return m_port.CommPort(number); }
     SerialResult Settings(const QString& settings) override { return m_port.Settings(settings); }
     SerialResult PortOpen(bool open) override { return m_port.PortOpen(open); }
     bool PortOpen() const override { return m_port.PortOpen(); }
-    std::optional<int> LineSpeed() const override { return m_port.LineSpeed(); }
+    std::optional<int> LineSpeed() const override
+    {
+        return keptSpeed && m_port.PortOpen() ? keptSpeed : m_port.LineSpeed();
+    }
     SerialResult Output(const QString& text) override
     {
         if (beforeOutput)
@@ -227,6 +232,7 @@ private slots:
         QTest::newRow("port is no number") << "COM1";
         QTest::newRow("no such COM port") << "absent";
         QTest::newRow("speed the port refuses") << "bad speed";
+        QTest::newRow("speed the driver does not take") << "speed kept";
         QTest::newRow("port held by another program") << "held";
     }
     void failureShowsMessageThenDialog()
@@ -234,6 +240,7 @@ private slots:
         QFETCH(QString, fixture);
         storeCom1();
         std::unique_ptr<PortHolder> holder;
+        PortWithPause* keeper = nullptr;
         if (fixture == "no key") {
             m_folder->remove();
             m_folder->set("terazihiz", "9600");
@@ -250,6 +257,12 @@ private slots:
             holder = std::make_unique<PortHolder>(m_pair->programDevice());
             QCOMPARE(holder->said(), QByteArray("held"));
         }
+        if (fixture == "speed kept") { // 9600 asked, 19200 held
+            keeper = new PortWithPause;
+            keeper->keptSpeed = 19200;
+            m_window->MSComm1.reset(keeper);
+        }
+        const QString device = m_pair->programDevice();
 
         bool dialogBeforeMessage = true;
         m_toolkit.onMessage = [&](const QString&) {
@@ -264,6 +277,7 @@ private slots:
         const QString stored = m_folder->get("teraziport");
         QCOMPARE(dialog->teraziport->currentText(), allPorts().contains(stored) ? stored : QString());
         QVERIFY(!m_window->MSComm1->PortOpen());
+        QCOMPARE(descriptorsOn(device), 0);
         QCOMPARE(m_pair->readAll(), QByteArray());
 
         // A second failure brings the same dialog forward, as the user left it.
@@ -275,6 +289,8 @@ private slots:
 
         // With the settings right and the port free the main window goes on working.
         holder.reset();
+        if (keeper)
+            keeper->keptSpeed.reset();
         m_folder->set("teraziport", "1");
         m_folder->set("terazihiz", "9600");
         QTest::mouseClick(m_window->musteriekrani2, Qt::LeftButton);

@@ -160,7 +160,8 @@ private:
 
 // A receipt printer on loopback with a cash drawer: the kick (ESC p) arrives as a raw job on its
 // print port, and DLE EOT 1 on its status port reports the drawer sensor (pin 3) in bit 2. Its
-// drawer opens on the kick, or, for a drawer without a sensor, never seems to.
+// drawer opens on the kick, or, for a drawer without a sensor, never seems to: its pin reads low,
+// or high, at rest and stays so.
 class DrawerPrinter : public QObject
 {
 public:
@@ -168,9 +169,10 @@ public:
     {
         Opens,
         NoSensor,
+        HighAtRest,
         StatusSilent
     };
-    explicit DrawerPrinter(Drawer drawer) : m_drawer(drawer)
+    explicit DrawerPrinter(Drawer drawer) : m_drawer(drawer), m_open(drawer == HighAtRest)
     {
         m_print.listen(QHostAddress("127.0.0.7"));
         connect(&m_print, &QTcpServer::newConnection, this, [this] {
@@ -203,7 +205,7 @@ private:
     Drawer m_drawer;
     QTcpServer m_print, m_status;
     QByteArray m_job;
-    bool m_open = false;
+    bool m_open;
 };
 
 // What Prometheus's own tool says of a metrics file: the text format, names and help texts.
@@ -995,6 +997,8 @@ private slots:
         QTest::newRow("opens") << int(DrawerPrinter::Opens) << true << 0 << "çekmece sensörü değişti";
         QTest::newRow("no sensor") << int(DrawerPrinter::NoSensor) << true << 1
                                    << "ÇEKMECENİN AÇILDIĞI GÖRÜLMEDİ";
+        QTest::newRow("pin high at rest and never changes")
+            << int(DrawerPrinter::HighAtRest) << true << 1 << "ÇEKMECENİN AÇILDIĞI GÖRÜLMEDİ";
         QTest::newRow("status port silent")
             << int(DrawerPrinter::StatusSilent) << true << 1 << "ÇEKMECE DURUMU BİLİNMİYOR";
         QTest::newRow("no address") << int(DrawerPrinter::Opens) << false << 0

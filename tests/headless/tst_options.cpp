@@ -37,6 +37,7 @@ private slots:
         QTest::newRow("print without check") << QStringList{"--drawer", "1", "--print"} << 0 << "--print";
         QTest::newRow("no mode") << QStringList{"--json"} << 0 << "--check";
         QTest::newRow("timeout text") << QStringList{"--check", "--timeout", "5s"} << 0 << "--timeout";
+        QTest::newRow("timeout zero") << QStringList{"--check", "--timeout", "0"} << 0 << "1 ile 3600";
         QTest::newRow("value on flag") << QStringList{"--check=1"} << 0 << "değer almaz";
         // Whatever an argument holds, the reason stays one line (found by the options fuzzer).
         QTest::newRow("line break in an option") << QStringList{"--che\nck"} << 0 << "--che?ck";

@@ -9,9 +9,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <fcntl.h>
 #include <memory>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -324,6 +329,50 @@ private slots:
         const SerialResult refused = line->open(m_pair->programEnd(), LineSettings{}, "COM3");
         QVERIFY(!refused);
         QVERIFY2(refused.reason.contains("başka bir program kullanıyor"), qPrintable(refused.reason));
+    }
+
+    // A line made on one thread is opened, used and closed on a worker, as printers are asked,
+    // at the flow control a print queue names; Qt has nothing to complain of.
+    void aSerialLineOnAWorkerWithFlowControl()
+    {
+        QVERIFY2(m_pair->error().isEmpty(), qPrintable(m_pair->error()));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        // Opened before the line: the line's own opening shuts others out.
+        const int watch = ::open(QFile::encodeName(m_pair->programDevice()).constData(),
+                                 O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(watch >= 0);
+        MSCommPorts ports;
+        for (const char flow : {'H', 'S', 'N'}) {
+            std::unique_ptr<SerialLine> line = ports.MakeLine();
+            termios seen{};
+            QString failure;
+            QByteArray answer;
+            std::unique_ptr<QThread> worker(QThread::create([&] {
+                const SerialResult opened =
+                    line->open(m_pair->programEnd(), LineSettings{9600, 'N', 8, 10, flow}, "COM3");
+                if (!opened) {
+                    failure = opened.reason;
+                } else {
+                    ::tcgetattr(watch, &seen);
+                    if (!line->write("?"))
+                        failure = "not written";
+                    QDeadlineTimer deadline(5000);
+                    while (answer.isEmpty() && !deadline.hasExpired() && line->read(answer, 100))
+                        ;
+                    line->close();
+                }
+                line.reset();
+            }));
+            worker->start();
+            QCOMPARE(m_pair->read(1), QByteArray("?"));
+            QVERIFY(m_pair->write("!"));
+            QVERIFY(worker->wait(10000));
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QCOMPARE(answer, QByteArray("!"));
+            QCOMPARE(bool(seen.c_cflag & CRTSCTS), flow == 'H');
+            QCOMPARE(bool(seen.c_iflag & IXON), flow == 'S');
+        }
+        ::close(watch);
     }
 };
 

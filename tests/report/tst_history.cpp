@@ -132,6 +132,8 @@ private slots:
             << QByteArray() << QByteArray() << 3 << 5 << false << QList<int>{3, 4, 5} << 2 << 3;
         QTest::newRow("set aside twice")
             << QByteArray() << QByteArray() << 3 << 7 << false << QList<int>{5, 6, 7} << 1 << 3;
+        QTest::newRow("a cap of two keeps exactly the last two")
+            << QByteArray() << QByteArray() << 2 << 3 << false << QList<int>{2, 3} << 1 << 2;
         // Another run stopped while it held the lock: given up after the wait, with the reason.
         QTest::newRow("lock held by another run")
             << runLine(101) << QByteArray() << 2000 << 1 << true << QList<int>{101} << 1 << 0;

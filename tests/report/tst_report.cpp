@@ -128,6 +128,11 @@ private slots:
                                       .message = "DENETLENMEDİ\nekran sunucusu yok (DISPLAY boş)"};
         const DeviceResult oddNames{
             .kind = "network", .slot = 5, .target = "127.0.0.1|x", .ms = 2, .message = "ilk\nikinci | son"};
+        const DeviceResult serverSaid{.kind = "printer",
+                                      .slot = 6,
+                                      .target = "kasa",
+                                      .ms = 5,
+                                      .message = "kasa YAZICISI FİŞİ BASAMADI\nPaper jam\rOpen cover"};
         struct Case
         {
             const char* name;
@@ -153,6 +158,14 @@ private slots:
              "127.0.0.4: Bağlantı var: KAĞIT AZALDI | printer_1=12ms;;;0 "
              "printer_2=3ms;;;0 network_3=40ms;;;0 network_4=1003ms;;;0 display=0ms;;;0 devices=5;;;0 "
              "failed=3;;;0 warnings=1;;;0"},
+            {"a failure before a warning",
+             {printerMissing, paperLow},
+             true,
+             {},
+             "VORKASTA HATA - 1 hata: Yazıcı 2 Hayalet YAZICISI BULUNAMADI, 1 uyarı: Ağ 4 127.0.0.4: "
+             "Bağlantı "
+             "var: KAĞIT AZALDI | printer_2=3ms;;;0 network_4=1003ms;;;0 devices=2;;;0 failed=1;;;0 "
+             "warnings=1;;;0"},
             {"nothing configured warns",
              {notCounted},
              true,
@@ -180,6 +193,12 @@ private slots:
              {},
              "VORKASTA HATA - 1 hata: Ağ 5 127.0.0.1¦x: ilk: ikinci ¦ son | network_5=2ms;;;0 devices=1;;;0 "
              "failed=1;;;0 warnings=0;;;0"},
+            {"a carriage return inside the server's message",
+             {serverSaid},
+             true,
+             {},
+             "VORKASTA HATA - 1 hata: Yazıcı 6 kasa YAZICISI FİŞİ BASAMADI: Paper jam Open cover | "
+             "printer_6=5ms;;;0 devices=1;;;0 failed=1;;;0 warnings=0;;;0"},
         };
         // label=value[UOM];[warn];[crit];[min];[max], blank-separated.
         const QRegularExpression perfItem(

@@ -46,6 +46,17 @@ void pointLibcupsAt(const QString& socket)
     cupsSetServer(s.constData());
 }
 
+// A printer asked for its status (DLE EOT n) prints nothing: such a connection is no job.
+bool statusRequestsOnly(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes.size() % 3 != 0)
+        return false;
+    for (qsizetype i = 0; i < bytes.size(); i += 3)
+        if (bytes[i] != 0x10 || bytes[i + 1] != 0x04 || bytes[i + 2] < 1 || bytes[i + 2] > 4)
+            return false;
+    return true;
+}
+
 } // namespace
 
 CupsServer::CupsServer() : m_dir(QDir::tempPath() + QStringLiteral("/vorkasta-cups-XXXXXX"))
@@ -289,7 +300,8 @@ PrinterListener::PrinterListener()
             connect(s, &QTcpSocket::readyRead, s, [s, buffer] { *buffer += s->readAll(); });
             connect(s, &QTcpSocket::disconnected, this, [this, s, buffer] {
                 *buffer += s->readAll();
-                jobs << *buffer;
+                if (!statusRequestsOnly(*buffer))
+                    jobs << *buffer;
                 s->deleteLater();
             });
         }

@@ -148,7 +148,8 @@ private:
     quint16 m_port = 0;
 };
 
-// A receipt printer on a loopback port: keeps the bytes of each connection, one job each.
+// A receipt printer on a loopback port: keeps the bytes of each connection, one job each. It
+// never answers a status request, and a connection that only asked one is no job.
 class PrinterListener : public QObject
 {
     Q_OBJECT

@@ -54,10 +54,15 @@ QueueState askQueue(Connection& c, const QByteArray& printer)
     ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                         printerUri(printer).constData());
-    static const char* const wanted[] = {"printer-state",          "printer-is-accepting-jobs",
-                                         "printer-state-reasons",  "printer-state-message",
-                                         "printer-make-and-model", "vorkasta-encoding-default",
-                                         "vorkasta-dots-default",  "printer-name"};
+    static const char* const wanted[] = {"printer-state",
+                                         "printer-is-accepting-jobs",
+                                         "printer-state-reasons",
+                                         "printer-state-message",
+                                         "printer-make-and-model",
+                                         "vorkasta-encoding-default",
+                                         "vorkasta-dots-default",
+                                         "printer-name",
+                                         "device-uri"};
     cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                          int(std::size(wanted)), nullptr, wanted);
     ipp_t* response = cups().cupsDoRequest(c.http, request, "/");
@@ -87,6 +92,7 @@ QueueState askQueue(Connection& c, const QByteArray& printer)
         // Blanks around a known name still name it.
         q.encoding = plaintext::Plain(rawAttributeText(response, "vorkasta-encoding-default").trimmed());
         q.dots = plaintext::Plain(rawAttributeText(response, "vorkasta-dots-default").trimmed());
+        q.deviceUri = attributeText(response, "device-uri");
     }
     cups().ippDelete(response);
     return q;
