@@ -3,7 +3,7 @@
 // A run appended to a full history (1,999 runs of 3.3 KB), against a plain appending write of the
 // same line to a file of the same size: the full file is neither read whole nor rewritten.
 #include "abrun.h"
-#include "headless/history.h"
+#include "report/history.h"
 #include "settings/ayarmodul.h"
 
 #include <QByteArray>

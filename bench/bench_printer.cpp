@@ -8,7 +8,7 @@
 #include "commandtime.h"
 #include "console/anamenu.h"
 #include "devices/printerask.h"
-#include "platform/cupsprinting.h"
+#include "platform/cups/cupsprinting.h"
 #include "platform/platform.h"
 #include "settings/ayarmodul.h"
 #include "support/cupsharness.h"

@@ -11,7 +11,7 @@
 
 namespace {
 
-void check(bool ok, const char* what)
+void require(bool ok, const char* what)
 {
     if (!ok) {
         std::fprintf(stderr, "options_fuzz: %s\n", what);
@@ -29,16 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         args << QString::fromUtf8(a);
     const headless::Options o = headless::ParseOptions(args);
     if (!o.error.isEmpty()) {
-        check(!o.error.contains(QLatin1Char('\n')), "an error of more than one line");
+        require(!o.error.contains(QLatin1Char('\n')), "an error of more than one line");
         return 0;
     }
-    check(o.mode != headless::Mode::Window, "no error and no mode");
-    check(o.timeoutSeconds >= 1 && o.timeoutSeconds <= 3600, "a time limit out of range");
+    require(o.mode != headless::Mode::Window, "no error and no mode");
+    require(o.timeoutSeconds >= 1 && o.timeoutSeconds <= 3600, "a time limit out of range");
     if (o.mode == headless::Mode::Drawer)
-        check(o.drawerSlot >= 1 && o.drawerSlot <= 10, "a drawer slot out of range");
+        require(o.drawerSlot >= 1 && o.drawerSlot <= 10, "a drawer slot out of range");
     if (o.mode == headless::Mode::Check)
-        check(!o.areas.isEmpty(), "a check of no area");
+        require(!o.areas.isEmpty(), "a check of no area");
     // Anything parsed is a headless mode.
-    check(headless::WantsHeadless(args), "parsed options the window would take");
+    require(headless::WantsHeadless(args), "parsed options the window would take");
     return 0;
 }

@@ -1,16 +1,19 @@
 #include "app/consoleapp.h"
-#include "app/headless.h"
+#include "app/headlessapp.h"
+#include "app/services.h"
 #include "app/summaryapp.h"
+#include "headless/checkoptions.h"
+#include "platform/gui/windowsystem.h"
 
 #include <QApplication>
 #include <QString>
-#include <cstdio>
 #include <cstring>
 
 int main(int argc, char* argv[])
 {
-    const bool summary = WantsSummary(argc, argv);
-    if (!summary && WantsHeadless(argc, argv))
+    const QStringList arguments = headless::ArgumentsOf(argc, argv);
+    const bool summary = headless::WantsSummary(arguments);
+    if (!summary && headless::WantsHeadless(arguments))
         return RunHeadless(argc, argv);
     // Qt ends the process with an abort when no window system answers (over SSH, say): one line
     // that says so instead, and the monitoring code for "could not run". With a Wayland session
@@ -19,11 +22,8 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         platformChosen |= std::strcmp(argv[i], "-platform") == 0;
     if (QString why; !platformChosen && !WindowSystemAnswers(&why)) {
-        const QByteArray line =
-            QStringLiteral("vorkasta: pencere açılamıyor: %1 (pencere olmadan: vorkasta --help)\n")
-                .arg(why)
-                .toUtf8();
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        SayOnStandardError(
+            QStringLiteral("pencere açılamıyor: %1 (pencere olmadan: vorkasta --help)").arg(why));
         return 3;
     }
     QApplication app(argc, argv);

@@ -1,11 +1,6 @@
 #pragma once
 
-#include "platform/cupsprinting.h"
-#include "platform/gui/qtscreens.h"
-#include "platform/gui/qttoolkit.h"
-#include "platform/mscomm.h"
-#include "platform/platform.h"
-#include "platform/posixprocesses.h"
+#include "app/services.h"
 
 #include <memory>
 
@@ -26,13 +21,6 @@ public:
     void show();
 
 private:
-    void endJobs();
-
-    QtToolkit m_toolkit;
-    QtScreens m_screens;
-    PosixProcesses m_processes;
-    CupsPrinting m_printing;
-    MSCommPorts m_serial;
-    Platform m_platform;
+    RealServices m_services;
     std::unique_ptr<anamenu> m_window;
 };

@@ -3,9 +3,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <bit>
-#include <cstdlib>
-#include <xcb/xcb.h>
-#include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
 namespace scanner {
@@ -19,10 +16,6 @@ struct ContextUnref
 struct StateUnref
 {
     void operator()(xkb_state* s) const { xkb_state_unref(s); }
-};
-struct Disconnect
-{
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
 };
 using Context = std::unique_ptr<xkb_context, ContextUnref>;
 using State = std::unique_ptr<xkb_state, StateUnref>;
@@ -111,77 +104,25 @@ std::optional<Keymap> Keymap::fromNames(const QString& layout, const QString& va
     return k;
 }
 
-std::optional<Keymap> Keymap::fromX11(const QString& display, QString* error)
+std::optional<Keymap> Keymap::fromWindowSystem(const KeyboardLayout& layout)
 {
-    const QByteArray name = display.toLocal8Bit();
-    int screen = 0;
-    std::unique_ptr<xcb_connection_t, Disconnect> c(
-        xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screen));
-    if (xcb_connection_has_error(c.get())) {
-        setError(error, QStringLiteral("X sunucusuna bağlanılamadı"));
+    if (!layout.keymap)
         return std::nullopt;
-    }
-    if (!xkb_x11_setup_xkb_extension(c.get(), XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr,
-                                     nullptr)) {
-        setError(error, QStringLiteral("X sunucusunda XKB yok"));
-        return std::nullopt;
-    }
-    const int32_t device = xkb_x11_get_core_keyboard_device_id(c.get());
-    Context context = newContext(XKB_CONTEXT_NO_FLAGS);
-    xkb_keymap* keymap =
-        (device == -1 || !context)
-            ? nullptr
-            : xkb_x11_keymap_new_from_device(context.get(), c.get(), device, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (!keymap) {
-        setError(error, QStringLiteral("X sunucusunun klavye düzeni okunamadı"));
-        return std::nullopt;
-    }
     Keymap k;
-    k.m_keymap.reset(keymap, xkb_keymap_unref);
-    k.m_source = QStringLiteral("X sunucusu");
-    // The layout in use now: the server's own state, which switches with the user's layout key.
-    if (State state{xkb_x11_state_new_from_device(keymap, c.get(), device)}) {
-        for (xkb_layout_index_t i = 0; i < xkb_keymap_num_layouts(keymap); ++i)
-            if (xkb_state_layout_index_is_active(state.get(), i, XKB_STATE_LAYOUT_EFFECTIVE) > 0)
-                k.m_group = i;
-    }
-    if (const char* d = xkb_keymap_layout_get_name(keymap, k.m_group))
+    k.m_keymap = layout.keymap;
+    k.m_group = layout.group;
+    k.m_source = layout.source;
+    if (const char* d = xkb_keymap_layout_get_name(k.m_keymap.get(), k.m_group))
         k.m_description = QString::fromUtf8(d);
-
-    // The names it was made from: the root window's _XKB_RULES_NAMES, "rules\0model\0layouts\0
-    // variants\0options", as setxkbmap and the server leave it.
-    static const char atomName[] = "_XKB_RULES_NAMES";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c.get(), xcb_intern_atom(c.get(), 1, sizeof atomName - 1, atomName), nullptr);
-    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
-    for (int i = 0; i < screen && roots.rem; ++i)
-        xcb_screen_next(&roots);
-    if (atom && atom->atom != XCB_ATOM_NONE && roots.rem) {
-        xcb_get_property_reply_t* p = xcb_get_property_reply(
-            c.get(), xcb_get_property(c.get(), 0, roots.data->root, atom->atom, XCB_ATOM_STRING, 0, 1024),
-            nullptr);
-        if (p && p->format == 8) {
-            const QByteArray value(static_cast<const char*>(xcb_get_property_value(p)),
-                                   xcb_get_property_value_length(p));
-            const QList<QByteArray> fields = value.split('\0');
-            const auto nth = [&](int field) {
-                const QList<QByteArray> list = fields.value(field).split(',');
-                return QString::fromUtf8(list.value(int(k.m_group))).trimmed();
-            };
-            const QString layout = nth(2);
-            const QString variant = nth(3);
-            // The property stays as it was when a keymap is loaded some other way (xkbcomp):
-            // its names count only when they still make the layout the server has.
-            const std::optional<Keymap> named = fromNames(layout, variant);
-            if (named && named->m_description == k.m_description) {
-                k.m_layout = layout;
-                k.m_variant = variant;
-            }
+    // The names stay as they were when a keymap is loaded some other way (xkbcomp): they count
+    // only when they still make the layout the system has.
+    if (layout.named) {
+        const std::optional<Keymap> named = fromNames(layout.layout, layout.variant);
+        if (named && named->m_description == k.m_description) {
+            k.m_layout = layout.layout;
+            k.m_variant = layout.variant;
         }
-        free(p);
     }
-    free(atom);
     return k;
 }
 
@@ -219,12 +160,13 @@ std::optional<Keymap> Keymap::fromKeyboardFile(const QString& path, QString* err
     return k;
 }
 
-std::optional<Keymap> CurrentKeymap(QString* error)
+std::optional<Keymap> CurrentKeymap(const KeyboardLayoutSource* windowSystem, QString* error)
 {
     QString why;
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        if (std::optional<Keymap> k = Keymap::fromX11({}, &why))
-            return k;
+    if (windowSystem)
+        if (const std::optional<KeyboardLayout> layout = windowSystem->current(&why))
+            if (std::optional<Keymap> k = Keymap::fromWindowSystem(*layout))
+                return k;
     const QString envLayout = qEnvironmentVariable("XKB_DEFAULT_LAYOUT");
     if (!envLayout.isEmpty()) {
         std::optional<Keymap> k = Keymap::fromNames(firstOfList(envLayout),

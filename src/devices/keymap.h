@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/keyboardlayout.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -30,8 +32,8 @@ public:
     // nothing (and why in *error) for a name it lacks.
     static std::optional<Keymap> fromNames(const QString& layout, const QString& variant = {},
                                            QString* error = nullptr);
-    // The X server's keyboard and its layout now in use; an empty display means $DISPLAY.
-    static std::optional<Keymap> fromX11(const QString& display = {}, QString* error = nullptr);
+    // The window system's keyboard and its layout now in use, as the platform read it.
+    static std::optional<Keymap> fromWindowSystem(const KeyboardLayout& layout);
     // XKBLAYOUT and XKBVARIANT of a file like /etc/default/keyboard, its first layout.
     static std::optional<Keymap> fromKeyboardFile(const QString& path, QString* error = nullptr);
 
@@ -65,8 +67,10 @@ private:
 // The Turkish name of a layout the staff may meet; empty for any other.
 QString LayoutName(const QString& layout, const QString& variant);
 
-// This computer's layout: the X server's when there is one, else XKB_DEFAULT_LAYOUT and
-// XKB_DEFAULT_VARIANT, else /etc/default/keyboard, else xkbcommon's default (US).
-std::optional<Keymap> CurrentKeymap(QString* error = nullptr);
+// This computer's layout: the window system's when there is one (platform/gui reads the X
+// server's), else XKB_DEFAULT_LAYOUT and XKB_DEFAULT_VARIANT, else /etc/default/keyboard, else
+// xkbcommon's default (US).
+std::optional<Keymap> CurrentKeymap(const KeyboardLayoutSource* windowSystem = nullptr,
+                                    QString* error = nullptr);
 
 } // namespace scanner

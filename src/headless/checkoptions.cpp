@@ -33,14 +33,127 @@ Options failed(const QString& why)
     return o;
 }
 
+// Which options were given, beyond the values they set.
+struct Given
+{
+    bool check = false, ports = false, version = false, help = false, drawer = false, summary = false;
+    bool only = false, timeout = false;
+};
+
+bool takesValue(const QString& arg)
+{
+    return arg == QLatin1String("--drawer") || arg == QLatin1String("--only") ||
+           arg == QLatin1String("--prometheus") || arg == QLatin1String("--timeout");
+}
+
+// An option without a value; false when it is none of ours.
+bool takeFlag(const QString& arg, Options& o, Given& given)
+{
+    if (arg == QLatin1String("--check"))
+        given.check = true;
+    else if (arg == QLatin1String("--print"))
+        o.print = true;
+    else if (arg == QLatin1String("--json"))
+        o.json = true;
+    else if (arg == QLatin1String("--summary"))
+        given.summary = true;
+    else if (arg == QLatin1String("--ports"))
+        given.ports = true;
+    else if (arg == QLatin1String("--version"))
+        given.version = true;
+    else if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
+        given.help = true;
+    else
+        return false;
+    return true;
+}
+
+QString takeAreas(const QString& value, Options& o)
+{
+    o.areas.clear();
+    for (const QString& name : value.split(QLatin1Char(','))) {
+        const std::optional<Area> area = areaNamed(name.trimmed());
+        if (!area)
+            return QStringLiteral("--only: bilinmeyen alan: \"%1\" (printers, network, display, monitors)")
+                .arg(shown(name));
+        o.areas.insert(*area);
+    }
+    return {};
+}
+
+// An option with a value, nothing when the arguments ended before it; why it cannot be used,
+// empty when it can.
+QString takeValueOption(const QString& arg, const std::optional<QString>& value, Options& o, Given& given)
+{
+    bool ok = false;
+    if (arg == QLatin1String("--drawer")) {
+        if (!value)
+            return QStringLiteral("--drawer bir yuva numarası ister (1-10)");
+        o.drawerSlot = value->toInt(&ok);
+        if (!ok || o.drawerSlot < 1 || o.drawerSlot > 10)
+            return QStringLiteral("--drawer: yuva numarası 1 ile 10 arasında olmalı: ") + shown(*value);
+        given.drawer = true;
+    } else if (arg == QLatin1String("--only")) {
+        if (!value)
+            return QStringLiteral("--only bir alan listesi ister (printers,network,display,monitors)");
+        given.only = true;
+        return takeAreas(*value, o);
+    } else if (arg == QLatin1String("--prometheus")) {
+        if (!value || value->isEmpty())
+            return QStringLiteral("--prometheus bir dosya adı ister");
+        o.prometheusFile = *value;
+    } else if (arg == QLatin1String("--timeout")) {
+        if (!value)
+            return QStringLiteral("--timeout saniye ister");
+        o.timeoutSeconds = value->toInt(&ok);
+        if (!ok || o.timeoutSeconds < 1 || o.timeoutSeconds > 3600)
+            return QStringLiteral("--timeout: 1 ile 3600 arasında bir saniye sayısı olmalı: ") +
+                   shown(*value);
+        given.timeout = true;
+    }
+    return {};
+}
+
+// The mode the options ask for, and the options that do not go with it.
+Options withMode(Options o, const Given& given, qsizetype argumentCount)
+{
+    const int modes = int(given.check) + int(given.drawer) + int(given.ports);
+    if (given.summary && !given.help && !given.version) {
+        // The window checks everything itself and shows the result: nothing to choose.
+        if (argumentCount > 1)
+            return failed(QStringLiteral("--summary başka seçenekle kullanılmaz"));
+        o.mode = Mode::Summary;
+        return o;
+    }
+    if (given.help) {
+        o.mode = Mode::Help;
+        return o;
+    }
+    if (given.version) {
+        o.mode = Mode::Version;
+        return o;
+    }
+    if (modes > 1)
+        return failed(QStringLiteral("--check, --drawer ve --ports birlikte kullanılamaz"));
+    if (modes == 0)
+        return failed(
+            QStringLiteral("ne yapılacağı belli değil: --check, --drawer N ya da --ports (--help)"));
+    o.mode = given.check ? Mode::Check : given.drawer ? Mode::Drawer : Mode::Ports;
+    if (o.mode != Mode::Check && (o.print || given.only))
+        return failed(QStringLiteral("--print ve --only yalnız --check ile kullanılır"));
+    if (o.mode == Mode::Ports && (given.timeout || !o.prometheusFile.isEmpty()))
+        return failed(QStringLiteral("--timeout ve --prometheus --ports ile kullanılmaz"));
+    return o;
+}
+
 } // namespace
 
-QSet<Area> AllAreas()
+QStringList ArgumentsOf(int argc, char* argv[])
 {
-    QSet<Area> all;
-    for (Area a : {Area::Printers, Area::Network, Area::Display, Area::Monitors})
-        all.insert(a);
-    return all;
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
 }
 
 bool WantsHeadless(const QStringList& arguments)
@@ -51,117 +164,43 @@ bool WantsHeadless(const QStringList& arguments)
     return false;
 }
 
+bool WantsSummary(const QStringList& arguments)
+{
+    // Qt's own window options (one '-') may come with it, as with the console's window.
+    QStringList ours;
+    for (const QString& a : arguments)
+        if (a.startsWith(QLatin1String("--")) || a == QLatin1String("-h"))
+            ours << a;
+    return ParseOptions(ours).mode == Mode::Summary;
+}
+
 Options ParseOptions(const QStringList& arguments)
 {
     Options o;
-    bool check = false, ports = false, version = false, help = false, drawer = false, summary = false;
-    bool onlyGiven = false, timeoutGiven = false;
+    Given given;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString arg = arguments[i];
-        QString value;
-        bool hasValue = false;
+        std::optional<QString> value;
         // --opt=value and --opt value are both taken for options with a value.
         if (const qsizetype eq = arg.indexOf(QLatin1Char('='));
             arg.startsWith(QLatin1String("--")) && eq > 0) {
             value = arg.mid(eq + 1);
             arg = arg.left(eq);
-            hasValue = true;
         }
-        const auto takeValue = [&]() -> bool {
-            if (hasValue)
-                return true;
-            if (i + 1 >= arguments.size())
-                return false;
+        if (!takesValue(arg)) {
+            if (value)
+                return failed(shown(arg) + QStringLiteral(" değer almaz"));
+            if (!takeFlag(arg, o, given))
+                return failed(QStringLiteral("bilinmeyen seçenek: ") + shown(arg) +
+                              QStringLiteral(" (--help)"));
+            continue;
+        }
+        if (!value && i + 1 < arguments.size())
             value = arguments[++i];
-            return true;
-        };
-        const bool needsValue = arg == QLatin1String("--drawer") || arg == QLatin1String("--only") ||
-                                arg == QLatin1String("--prometheus") || arg == QLatin1String("--timeout");
-        if (hasValue && !needsValue)
-            return failed(shown(arg) + QStringLiteral(" değer almaz"));
-
-        if (arg == QLatin1String("--check")) {
-            check = true;
-        } else if (arg == QLatin1String("--print")) {
-            o.print = true;
-        } else if (arg == QLatin1String("--json")) {
-            o.json = true;
-        } else if (arg == QLatin1String("--summary")) {
-            summary = true;
-        } else if (arg == QLatin1String("--ports")) {
-            ports = true;
-        } else if (arg == QLatin1String("--version")) {
-            version = true;
-        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            help = true;
-        } else if (arg == QLatin1String("--drawer")) {
-            if (!takeValue())
-                return failed(QStringLiteral("--drawer bir yuva numarası ister (1-10)"));
-            bool ok = false;
-            o.drawerSlot = value.toInt(&ok);
-            if (!ok || o.drawerSlot < 1 || o.drawerSlot > 10)
-                return failed(QStringLiteral("--drawer: yuva numarası 1 ile 10 arasında olmalı: ") +
-                              shown(value));
-            drawer = true;
-        } else if (arg == QLatin1String("--only")) {
-            if (!takeValue())
-                return failed(
-                    QStringLiteral("--only bir alan listesi ister (printers,network,display,monitors)"));
-            o.areas.clear();
-            for (const QString& name : value.split(QLatin1Char(','))) {
-                const std::optional<Area> area = areaNamed(name.trimmed());
-                if (!area)
-                    return failed(QStringLiteral("--only: bilinmeyen alan: \"%1\" "
-                                                 "(printers, network, display, monitors)")
-                                      .arg(shown(name)));
-                o.areas.insert(*area);
-            }
-            onlyGiven = true;
-        } else if (arg == QLatin1String("--prometheus")) {
-            if (!takeValue() || value.isEmpty())
-                return failed(QStringLiteral("--prometheus bir dosya adı ister"));
-            o.prometheusFile = value;
-        } else if (arg == QLatin1String("--timeout")) {
-            if (!takeValue())
-                return failed(QStringLiteral("--timeout saniye ister"));
-            bool ok = false;
-            o.timeoutSeconds = value.toInt(&ok);
-            if (!ok || o.timeoutSeconds < 1 || o.timeoutSeconds > 3600)
-                return failed(QStringLiteral("--timeout: 1 ile 3600 arasında bir saniye sayısı olmalı: ") +
-                              shown(value));
-            timeoutGiven = true;
-        } else {
-            return failed(QStringLiteral("bilinmeyen seçenek: ") + shown(arg) + QStringLiteral(" (--help)"));
-        }
+        if (const QString why = takeValueOption(arg, value, o, given); !why.isEmpty())
+            return failed(why);
     }
-
-    const int modes = int(check) + int(drawer) + int(ports);
-    if (summary && !help && !version) {
-        // The window checks everything itself and shows the result: nothing to choose.
-        if (arguments.size() > 1)
-            return failed(QStringLiteral("--summary başka seçenekle kullanılmaz"));
-        o.mode = Mode::Summary;
-        return o;
-    }
-    if (help) {
-        o.mode = Mode::Help;
-        return o;
-    }
-    if (version) {
-        o.mode = Mode::Version;
-        return o;
-    }
-    if (modes > 1)
-        return failed(QStringLiteral("--check, --drawer ve --ports birlikte kullanılamaz"));
-    if (modes == 0)
-        return failed(
-            QStringLiteral("ne yapılacağı belli değil: --check, --drawer N ya da --ports (--help)"));
-    o.mode = check ? Mode::Check : drawer ? Mode::Drawer : Mode::Ports;
-    if (o.mode != Mode::Check && (o.print || onlyGiven))
-        return failed(QStringLiteral("--print ve --only yalnız --check ile kullanılır"));
-    if (o.mode == Mode::Ports && (timeoutGiven || !o.prometheusFile.isEmpty()))
-        return failed(QStringLiteral("--timeout ve --prometheus --ports ile kullanılmaz"));
-    return o;
+    return withMode(std::move(o), given, arguments.size());
 }
 
 QString UsageText()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "check/plan.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -7,14 +9,7 @@
 
 namespace headless {
 
-// The areas --only picks from.
-enum class Area
-{
-    Printers,
-    Network,
-    Display,
-    Monitors
-};
+using check::Area;
 
 enum class Mode
 {
@@ -27,24 +22,28 @@ enum class Mode
     Summary // the "Donanım Durumu" window
 };
 
-// Every area: what --check looks at without --only.
-QSet<Area> AllAreas();
-
 struct Options
 {
     Mode mode = Mode::Window;
     bool print = false;
     bool json = false;
-    QSet<Area> areas = AllAreas();
+    QSet<Area> areas = check::AllAreas(); // what --check looks at without --only
     QString prometheusFile;
     int timeoutSeconds = 15;
     int drawerSlot = 0;
     QString error; // one line for standard error when the options cannot be used
 };
 
+// The program's arguments, without its name.
+QStringList ArgumentsOf(int argc, char* argv[]);
+
 // True when the arguments ask for a mode without the window: any argument of ours, or any
 // argument that begins with "--". Qt's own window options begin with a single '-'.
 bool WantsHeadless(const QStringList& arguments);
+
+// True when the arguments ask for the "Donanım Durumu" window (--summary alone, Qt's own window
+// options aside).
+bool WantsSummary(const QStringList& arguments);
 
 // The program's arguments without the program name.
 Options ParseOptions(const QStringList& arguments);

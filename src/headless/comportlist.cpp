@@ -1,12 +1,11 @@
 #include "headless/comportlist.h"
 
-#include "headless/report.h"
-
 #include "base/plaintext.h"
 #include "base/programfolder.h"
 #include "devices/words.h"
 #include "platform/comports.h"
 #include "platform/mscomm.h"
+#include "report/formats.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,7 +89,7 @@ QString FormatPortTable(const QList<ComPortEntry>& ports)
                             : !e.busy    ? words::PortFree()
                             : e.unusable ? words::PortUnusable(e.reason)
                                          : words::PortBusy(e.reason)};
-    QString out = AlignedRows(rows);
+    QString out = report::AlignedRows(rows);
     // What would let this user open them, once below the table.
     if (std::any_of(ports.begin(), ports.end(), [](const ComPortEntry& e) { return e.denied; }))
         out += words::SerialPermissionFix() + QLatin1Char('\n');

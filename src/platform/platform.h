@@ -6,11 +6,13 @@ class Processes;
 class Printing;
 class SerialPorts;
 
-// The system services a window talks to, one interface per kind; main() hands the real ones,
-// a test hands real ones where they can run here and fakes only where they cannot.
+// The system services the windows and the check talk to, one interface per kind; app/ builds
+// the real ones once for every mode, a test hands real ones where they can run here and fakes
+// only where they cannot.
 //
-// Which may be null (main() sets all five):
-// - toolkit: never; every window asserts it on construction.
+// Which may be null (the console's window gets all five):
+// - toolkit: never for the console's windows, which assert it on construction; the check and
+//   Donanım Durumu need none.
 // - printing, processes: only in a test that never reaches the code using them; that code
 //   asserts them where it starts (a printer test, the printer settings, running a command).
 // - screens, serial: a window handles them missing: the monitor test then finds no screen,

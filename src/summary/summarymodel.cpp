@@ -1,7 +1,7 @@
 #include "summary/summarymodel.h"
 
 #include "devices/words.h"
-#include "headless/report.h"
+#include "report/reason.h"
 #include "widgets/palette.h"
 
 #include <QApplication>
@@ -76,11 +76,6 @@ QIcon stateIcon(devices::State s)
 
 } // namespace
 
-QString ReasonLine(const devices::Verdict& v)
-{
-    return headless::ReasonOf(v).split(QLatin1Char('\n')).join(QStringLiteral(": "));
-}
-
 SummaryModel::SummaryModel(QObject* parent) : QAbstractTableModel(parent)
 {
     m_rows << Row{ScannerOrder, untestedScanner()};
@@ -126,7 +121,7 @@ QVariant SummaryModel::data(const QModelIndex& index, int role) const
         case TimeColumn:
             return v.ms ? QStringLiteral("%1 ms").arg(*v.ms) : QString();
         case ReasonColumn:
-            return ReasonLine(v);
+            return report::ReasonLine(v);
         case DaysColumn: {
             // Read out instead of the squares the delegate paints.
             int failed = 0, warned = 0, passed = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/verdict.h"
-#include "headless/history.h"
+#include "report/history.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
@@ -25,9 +25,6 @@ enum Column
 };
 
 inline constexpr int DaysShown = 14;
-
-// One line: the reason's lines joined, as the report says it.
-QString ReasonLine(const devices::Verdict& v);
 
 class SummaryModel final : public QAbstractTableModel
 {

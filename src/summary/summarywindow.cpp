@@ -4,8 +4,11 @@
 #include "devices/printfollower.h"
 #include "devices/scanner.h"
 #include "devices/words.h"
-#include "headless/history.h"
+#include "platform/gui/xkeyboardlayout.h"
 #include "platform/servicereceipt.h"
+#include "report/formats.h"
+#include "report/history.h"
+#include "report/reason.h"
 #include "summary/scaninput.h"
 #include "summary/stripdelegate.h"
 #include "summary/summarymodel.h"
@@ -71,10 +74,10 @@ QString paperLines(const QString& text, int columns)
 
 // The run's last word: its counts, or why it could not be made, as the check's status line says
 // it ("BİLİNMİYOR - ayar dosyası okunamıyor: …").
-QString conclusion(const headless::Report& r)
+QString conclusion(const report::Report& r)
 {
     if (!r.problem.isEmpty())
-        return headless::StatusWord(headless::Unknown) + QStringLiteral(" - ") + r.problem;
+        return report::StatusWord(report::Unknown) + QStringLiteral(" - ") + r.problem;
     return countsText(countsOf(r.devices));
 }
 
@@ -85,7 +88,18 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Donanım Durumu"));
     setFont(LayoutFont(QStringLiteral("Arial"), 10));
+    buildLayout();
+    connectActions();
+    // Fits a 1024x768 till screen with the window frame and a panel.
+    resize(1000, 680);
+    refreshHistory();
+    showStatus();
+    // Opening the window is the first check.
+    QTimer::singleShot(0, this, [this] { startCheck(false); });
+}
 
+void SummaryWindow::buildLayout()
+{
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(8, 8, 8, 4);
@@ -101,6 +115,30 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
     heading->setMinimumHeight(36);
     layout->addWidget(heading);
 
+    buildTable(central);
+    layout->addWidget(m_table, 1);
+
+    m_progress = new QProgressBar(central);
+    m_progress->setFormat(QStringLiteral("%v / %m aygıt"));
+    m_progress->setAccessibleName(QStringLiteral("Denetlenen aygıtlar"));
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    layout->addWidget(m_progress);
+
+    buildScanRow(central);
+    layout->addWidget(m_scanRow);
+    layout->addLayout(buildButtons(central));
+    setCentralWidget(central);
+
+    // The status line is a label whose accessible name is the line itself: a screen reader
+    // reads out the run's conclusion, and hears it change.
+    m_status = new QLabel(statusBar());
+    statusBar()->setAccessibleName(QStringLiteral("Durum"));
+    statusBar()->addWidget(m_status, 1);
+}
+
+void SummaryWindow::buildTable(QWidget* central)
+{
     m_model = new SummaryModel(this);
     m_table = new QTableView(central);
     m_table->setModel(m_model);
@@ -121,15 +159,10 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
         if (widths[c] > 0)
             header->resizeSection(c, widths[c]);
     header->setSectionResizeMode(ReasonColumn, QHeaderView::Stretch);
-    layout->addWidget(m_table, 1);
+}
 
-    m_progress = new QProgressBar(central);
-    m_progress->setFormat(QStringLiteral("%v / %m aygıt"));
-    m_progress->setAccessibleName(QStringLiteral("Denetlenen aygıtlar"));
-    m_progress->setRange(0, 1);
-    m_progress->setValue(0);
-    layout->addWidget(m_progress);
-
+void SummaryWindow::buildScanRow(QWidget* central)
+{
     m_scanRow = new QWidget(central);
     auto* scanLayout = new QHBoxLayout(m_scanRow);
     scanLayout->setContentsMargins(0, 0, 0, 0);
@@ -143,8 +176,10 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
     scanLayout->addWidget(m_scanPrompt);
     scanLayout->addWidget(m_scanInput, 1);
     m_scanRow->hide();
-    layout->addWidget(m_scanRow);
+}
 
+QHBoxLayout* SummaryWindow::buildButtons(QWidget* central)
+{
     auto* buttons = new QHBoxLayout;
     const QFont buttonFont = LayoutFont(QStringLiteral("Arial"), 10, true);
     const auto button = [&](const QString& caption, const QColor& colour) {
@@ -163,15 +198,11 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
     m_copy = button(QStringLiteral("RAPORU KOPYALA"), palette::Orange);
     m_printReport = button(QStringLiteral("RAPORU YAZDIR"), palette::Orange);
     m_close = button(QStringLiteral("KAPAT"), palette::LightRed);
-    layout->addLayout(buttons);
-    setCentralWidget(central);
+    return buttons;
+}
 
-    // The status line is a label whose accessible name is the line itself: a screen reader
-    // reads out the run's conclusion, and hears it change.
-    m_status = new QLabel(statusBar());
-    statusBar()->setAccessibleName(QStringLiteral("Durum"));
-    statusBar()->addWidget(m_status, 1);
-
+void SummaryWindow::connectActions()
+{
     connect(m_again, &QPushButton::clicked, this, [this] { startCheck(false); });
     connect(m_printTest, &QPushButton::clicked, this, [this] { startCheck(true); });
     connect(m_scan, &QPushButton::clicked, this, &SummaryWindow::startScan);
@@ -186,8 +217,9 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
 
     connect(m_scanInput, &ScanInput::read, this,
             [this](const QList<scanner::KeyText>& keys, scanner::Suffix suffix) {
+                const XKeyboardLayout windowSystem;
                 const std::optional<scanner::Keymap> computer =
-                    m_setup.keymap ? m_setup.keymap() : scanner::CurrentKeymap();
+                    m_setup.keymap ? m_setup.keymap() : scanner::CurrentKeymap(&windowSystem);
                 scanned(scanner::ScanVerdict(keys, suffix, computer));
             });
     connect(m_scanInput, &ScanInput::nothingRead, this, [this](qint64 waited) {
@@ -196,13 +228,6 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
     });
     // Keys straight after a reading are its own: the field keeps the focus until they are in.
     connect(m_scanInput, &ScanInput::settled, this, &SummaryWindow::endScan);
-
-    // Fits a 1024x768 till screen with the window frame and a panel.
-    resize(1000, 680);
-    refreshHistory();
-    showStatus();
-    // Opening the window is the first check.
-    QTimer::singleShot(0, this, [this] { startCheck(false); });
 }
 
 SummaryWindow::~SummaryWindow()
@@ -235,8 +260,8 @@ void SummaryWindow::startCheck(bool print)
         return;
     m_model->clearRun();
     m_note.clear();
-    headless::Plan plan;
-    plan.areas = headless::AllAreas();
+    check::Plan plan;
+    plan.areas = check::AllAreas();
     plan.print = print;
     plan.timeoutMs = m_setup.timeoutMs;
     plan.statusPort = m_setup.statusPort;
@@ -244,7 +269,7 @@ void SummaryWindow::startCheck(bool print)
     plan.displayLines = m_setup.displayLines;
     m_lastTime = QDateTime::currentDateTime();
     // One reading for the whole run, as the check makes it.
-    const headless::DeviceSettings settings = m_setup.settings();
+    const ayarmodul::DeviceSettings settings = m_setup.settings();
     m_settingsProblem = settings.problem;
     if (!m_settingsProblem.isEmpty()) {
         // Nothing can be checked, as with --check: said with its words and kept in the history
@@ -260,9 +285,9 @@ void SummaryWindow::startCheck(bool print)
         });
         return;
     }
-    m_run = std::make_unique<headless::CheckRun>(m_setup.services, plan);
-    connect(m_run.get(), &headless::CheckRun::deviceDone, this, &SummaryWindow::deviceDone);
-    connect(m_run.get(), &headless::CheckRun::finished, this, &SummaryWindow::checkEnded);
+    m_run = std::make_unique<check::CheckRun>(m_setup.platform, plan);
+    connect(m_run.get(), &check::CheckRun::deviceDone, this, &SummaryWindow::deviceDone);
+    connect(m_run.get(), &check::CheckRun::finished, this, &SummaryWindow::checkEnded);
     setBusy(true);
     m_run->start(settings);
     m_progress->setRange(0, std::max<int>(1, int(m_run->results().size())));
@@ -278,7 +303,7 @@ void SummaryWindow::deviceDone(int order, const devices::Verdict& verdict)
 
 void SummaryWindow::checkEnded()
 {
-    headless::CheckRun* run = m_run.get();
+    check::CheckRun* run = m_run.get();
     run->disconnect(this);
     m_progress->setValue(m_progress->maximum());
     // Its results are all in; a worker still blocked on a hung server keeps it until the end.
@@ -293,9 +318,9 @@ void SummaryWindow::checkEnded()
     emit runFinished();
 }
 
-headless::Report SummaryWindow::report() const
+report::Report SummaryWindow::report() const
 {
-    headless::Report r;
+    report::Report r;
     r.host = QSysInfo::machineHostName();
     r.time = m_lastTime.isValid() ? m_lastTime : QDateTime::currentDateTime();
     r.version = m_setup.version;
@@ -305,9 +330,9 @@ headless::Report SummaryWindow::report() const
     return r;
 }
 
-void SummaryWindow::keep(const headless::Report& r)
+void SummaryWindow::keep(const report::Report& r)
 {
-    if (const auto failed = history::Append(headless::FormatJson(r).toUtf8(), m_setup.historyPath))
+    if (const auto failed = history::AppendRun(r, m_setup.historyPath))
         m_historyProblem = *failed;
     else
         m_historyProblem.clear();
@@ -368,12 +393,12 @@ void SummaryWindow::scanned(const devices::Verdict& verdict)
     m_scanTime = QDateTime::currentDateTime();
     setBusy(m_run != nullptr);
     // The reading is a test of its own: the history gets its line now, once, at its own time.
-    headless::Report r;
+    report::Report r;
     r.host = QSysInfo::machineHostName();
     r.time = m_scanTime;
     r.version = m_setup.version;
     r.devices << verdict;
-    if (const auto failed = history::Append(headless::FormatJson(r).toUtf8(), m_setup.historyPath))
+    if (const auto failed = history::AppendRun(r, m_setup.historyPath))
         m_historyProblem = *failed;
     refreshHistory();
     m_note = QStringLiteral("barkod okuyucu: ") + words::StateWord(verdict.state);
@@ -383,26 +408,27 @@ void SummaryWindow::scanned(const devices::Verdict& verdict)
 
 QString SummaryWindow::reportText() const
 {
-    const headless::Report r = report();
+    const report::Report r = report();
     QString out = QStringLiteral("Donanım Durumu\n");
     out += QStringLiteral("Bilgisayar: %1\n").arg(r.host);
-    out += QStringLiteral("Zaman: %1\n")
-               .arg(m_lastTime.isValid() ? headless::IsoTimeWithOffset(r.time)
-                                         : QStringLiteral("test yapılmadı"));
+    out +=
+        QStringLiteral("Zaman: %1\n")
+            .arg(m_lastTime.isValid() ? report::IsoTimeWithOffset(r.time) : QStringLiteral("test yapılmadı"));
     out += QStringLiteral("Sürüm: vorkasta %1\n").arg(r.version);
     QList<QStringList> rows;
     for (const devices::Verdict& v : r.devices) {
         QStringList row{words::DeviceName(v.kind, v.slot), v.target, words::StateWord(v.state),
-                        v.ms ? QStringLiteral("%1 ms").arg(*v.ms) : QStringLiteral("-"), ReasonLine(v)};
+                        v.ms ? QStringLiteral("%1 ms").arg(*v.ms) : QStringLiteral("-"),
+                        report::ReasonLine(v)};
         for (QString& cell : row)
             cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
         rows << row;
     }
-    out += headless::AlignedRows(rows);
+    out += report::AlignedRows(rows);
     out += conclusion(r) + QLatin1Char('\n');
     // The scanner's last reading, with its own time: it may be older than the run.
     if (const auto scan = m_model->scannerReading()) {
-        const QString reason = ReasonLine(*scan);
+        const QString reason = report::ReasonLine(*scan);
         out += QStringLiteral("%1: %2%3 (okundu: %4)\n")
                    .arg(words::DeviceName(scan->kind, scan->slot), words::StateWord(scan->state),
                         reason.isEmpty() ? QString() : QStringLiteral(": ") + reason, shownTime(m_scanTime));
@@ -427,7 +453,7 @@ void SummaryWindow::printReport()
             queue = v.target;
             break;
         }
-    if (queue.isEmpty() || !m_setup.services.printing) {
+    if (queue.isEmpty() || !m_setup.platform.printing) {
         m_note = QStringLiteral("raporu yazdıracak sağlam yazıcı yok");
         showStatus();
         emit reportPrinted(false);
@@ -438,7 +464,7 @@ void SummaryWindow::printReport()
     m_printReport->setEnabled(false);
     m_note = QStringLiteral("rapor yazdırılıyor: ") + queue;
     showStatus();
-    Printing* printing = m_setup.services.printing;
+    Printing* printing = m_setup.platform.printing;
     QPointer<SummaryWindow> self(this);
     // The print server answers blocking calls only: never on the window's thread. A window gone
     // meanwhile leaves the job to the way out, which cancels it.
@@ -468,7 +494,7 @@ void SummaryWindow::printReport()
 void SummaryWindow::followReport(const QString& queue, int job)
 {
     auto* follower =
-        new PrintFollower(*m_setup.services.printing, queue, job, m_setup.reportFollowLimit, this);
+        new PrintFollower(*m_setup.platform.printing, queue, job, m_setup.reportFollowLimit, this);
     m_reportFollower = follower;
     connect(follower, &PrintFollower::finished, this,
             [this, follower, queue, job](bool printed, const QString& reason) {
@@ -494,9 +520,9 @@ QString SummaryWindow::leave()
     shutDown(0);
     if (m_reportFollower)
         m_reportFollower->stop(); // its job is cancelled below with the others
-    if (!m_setup.services.printing)
+    if (!m_setup.platform.printing)
         return {};
-    return words::JobsLeftBehind(m_setup.services.printing->endJobs());
+    return words::JobsLeftBehind(m_setup.platform.printing->endJobs());
 }
 
 bool SummaryWindow::shutDown(int waitMs)

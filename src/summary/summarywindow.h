@@ -1,8 +1,8 @@
 #pragma once
 
+#include "check/checkrun.h"
 #include "devices/keymap.h"
-#include "headless/checkrun.h"
-#include "headless/report.h"
+#include "report/report.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -15,6 +15,7 @@
 #include <vector>
 
 class PrintFollower;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QTableView;
@@ -34,10 +35,10 @@ class SummaryWindow final : public QMainWindow
 public:
     struct Setup
     {
-        headless::Services services;
+        Platform platform; // printing, processes, serial and screens; no toolkit
         QString version;
         QString historyPath;
-        std::function<headless::DeviceSettings()> settings = headless::DeviceSettings::Read;
+        std::function<ayarmodul::DeviceSettings()> settings = ayarmodul::DeviceSettings::Read;
         int timeoutMs = 15000;
         quint16 statusPort = 9100;
         QString receipt;          // printed by FİŞLE TEST ET
@@ -81,6 +82,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildLayout();
+    void buildTable(QWidget* central);
+    void buildScanRow(QWidget* central);
+    QHBoxLayout* buildButtons(QWidget* central);
+    void connectActions();
     void startCheck(bool print);
     void deviceDone(int order, const devices::Verdict& verdict);
     void checkEnded();
@@ -91,11 +97,11 @@ private:
     void copyReport();
     void printReport();
     void followReport(const QString& queue, int job);
-    void keep(const headless::Report& report);
+    void keep(const report::Report& report);
     void refreshHistory();
     void showStatus();
     void setBusy(bool busy);
-    headless::Report report() const;
+    report::Report report() const;
 
     Setup m_setup;
     SummaryModel* m_model = nullptr;
@@ -112,9 +118,9 @@ private:
     WrapButton* m_printReport = nullptr;
     WrapButton* m_close = nullptr;
 
-    std::unique_ptr<headless::CheckRun> m_run;
+    std::unique_ptr<check::CheckRun> m_run;
     // Runs whose workers were still blocked when they ended: kept until the way out.
-    std::vector<std::unique_ptr<headless::CheckRun>> m_ended;
+    std::vector<std::unique_ptr<check::CheckRun>> m_ended;
     QThreadPool* m_printPool;   // left to the process end while a print is blocked
     bool m_reportGoing = false; // the report is being handed over or followed
     QPointer<PrintFollower> m_reportFollower;

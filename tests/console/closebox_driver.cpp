@@ -3,7 +3,7 @@
 // wall time, in milliseconds ("cpu 12 wall 5990").
 #include "base/programfolder.h"
 #include "console/anamenu.h"
-#include "platform/cupsprinting.h"
+#include "platform/cups/cupsprinting.h"
 #include "platform/platform.h"
 #include "settings/ayarmodul.h"
 #include "support/recordingtoolkit.h"

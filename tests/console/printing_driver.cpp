@@ -1,7 +1,7 @@
 // Uses the console's printing service in a process that, like the console, does not link
 // libcups: says whether libcups was loaded before the first use, lists the printers and prints
 // one line on the current (default) printer.
-#include "platform/cupsprinting.h"
+#include "platform/cups/cupsprinting.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "console/yaziciayar.h"
 #include "devices/samples.h"
 #include "display/musteriekranayar.h"
-#include "platform/cupsprinting.h"
+#include "platform/cups/cupsprinting.h"
 #include "platform/platform.h"
 #include "support/cupsharness.h"
 #include "support/recordingtoolkit.h"

@@ -1,5 +1,5 @@
 #include "console/anamenu.h"
-#include "platform/cupsprinting.h"
+#include "platform/cups/cupsprinting.h"
 #include "platform/platform.h"
 #include "support/cupsharness.h"
 #include "support/fakeescpos.h"

@@ -1,6 +1,6 @@
 #include "console/anamenu.h"
 #include "console/yaziciayar.h"
-#include "platform/cupsprinting.h"
+#include "platform/cups/cupsprinting.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "support/cupsharness.h"

@@ -4,6 +4,7 @@
 // of the last reading have all come), and one per reading with its verdict against this
 // computer's layout (read from the X server). Ends when its standard input ends.
 #include "devices/scanner.h"
+#include "platform/gui/xkeyboardlayout.h"
 #include "summary/scaninput.h"
 
 #include <QApplication>
@@ -52,7 +53,8 @@ int main(int argc, char** argv)
 
     QObject::connect(&input, &summary::ScanInput::read, [&](const QList<KeyText>& keys, Suffix suffix) {
         QString why;
-        const std::optional<Keymap> computer = CurrentKeymap(&why);
+        const XKeyboardLayout windowSystem;
+        const std::optional<Keymap> computer = CurrentKeymap(&windowSystem, &why);
         const Verdict v = ScanVerdict(keys, suffix, computer);
         print({{"state", stateName(v.state)},
                {"reason", v.message},

@@ -5,7 +5,7 @@
 #include "devices/printerask.h"
 #include "devices/printercheck.h"
 #include "devices/printfollower.h"
-#include "platform/cupsprinting.h"
+#include "platform/cups/cupsprinting.h"
 #include "platform/mscomm.h"
 #include "platform/usbprinters.h"
 #include "support/cupsharness.h"

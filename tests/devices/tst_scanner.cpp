@@ -1,6 +1,7 @@
 // The scanner's layout diagnosis and its verdicts, with keymaps xkbcommon compiles from layout
 // names (xkb-data): no X server.
 #include "devices/scanner.h"
+#include "platform/gui/xkeyboardlayout.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -280,7 +281,7 @@ private slots:
     void noXServer()
     {
         QString why;
-        QVERIFY(!Keymap::fromX11(":97.3", &why));
+        QVERIFY(!XKeyboardLayout(":97.3").current(&why));
         QVERIFY(!why.isEmpty());
     }
 };

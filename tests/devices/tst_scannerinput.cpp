@@ -3,6 +3,7 @@
 // process that reads them as key events and judges each reading. Xvfb keeps its US layout,
 // so US is this computer's layout here.
 #include "devices/scanner.h"
+#include "platform/gui/xkeyboardlayout.h"
 #include "support/xserver.h"
 
 #include <QJsonDocument>
@@ -79,8 +80,10 @@ private slots:
         m_x = std::make_unique<XServer>();
         QVERIFY2(m_x->running(), qPrintable(m_x->error()));
         QString why;
-        m_server = Keymap::fromX11(m_x->display(), &why);
-        QVERIFY2(m_server, qPrintable(why));
+        const std::optional<KeyboardLayout> layout = XKeyboardLayout(m_x->display()).current(&why);
+        QVERIFY2(layout, qPrintable(why));
+        m_server = Keymap::fromWindowSystem(*layout);
+        QVERIFY(m_server);
         QCOMPARE(m_server->displayName(), QStringLiteral("ABD"));
 
         m_connection = xcb_connect(m_x->display().toLocal8Bit().constData(), nullptr);

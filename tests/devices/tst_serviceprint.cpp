@@ -1,5 +1,5 @@
 #include "devices/servicereceipt.h"
-#include "platform/cupsprinting.h"
+#include "platform/cups/cupsprinting.h"
 #include "support/cupsharness.h"
 #include "support/escposreader.h"
 

@@ -2,7 +2,7 @@
 // before the program ends, also when the server is slow (a proxy holding its requests) or does
 // not answer at all, and what could not be cancelled is said. A paused queue holds each job
 // until it is cancelled; a held request passed on after the way out must not print.
-#include "platform/cupsprinting.h"
+#include "platform/cups/cupsprinting.h"
 #include "support/cupsharness.h"
 
 #include <QElapsedTimer>

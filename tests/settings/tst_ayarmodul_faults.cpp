@@ -1,7 +1,8 @@
 // Saves that go wrong on a real file system: a writer killed at random moments, a folder on a
-// disk that is full, a file of another owner. As root the test moves into a mount namespace of its
-// own, so that the folder can be a tiny tmpfs that nothing else sees.
+// disk that is full, a file of another owner. As root the folder can be a tiny tmpfs that
+// nothing else sees (support/smalldisk.h).
 #include "settings/ayarmodul.h"
+#include "support/smalldisk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,9 +15,7 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +25,6 @@ using ayarmodul::WriteIni;
 using ayarmodul::WriteIniKeys;
 
 namespace {
-
-bool g_ownMounts = false; // in a private mount namespace, free to mount
 
 QByteArray readAll(const QString& path)
 {
@@ -41,48 +38,22 @@ bool writeAll(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
 }
 
-// A program folder on its own tmpfs of `bytes` bytes, unmounted before the folder goes.
-class TmpfsFolder
+// The killed writers' folder: a tmpfs of its own as root, with no waiting on a disk, else a
+// plain temporary folder.
+class ScratchFolder
 {
 public:
-    explicit TmpfsFolder(qint64 bytes)
-    {
-        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
-        m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
-                            options.constData()) == 0;
-    }
-    ~TmpfsFolder()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    TmpfsFolder(const TmpfsFolder&) = delete;
-    TmpfsFolder& operator=(const TmpfsFolder&) = delete;
-
-    bool mounted() const { return m_mounted; }
-    QString path() const { return m_dir.path(); }
-    QString file() const { return ayarmodul::SettingsPathIn(m_dir.path()); }
+    QString path() const { return m_disk.error().isEmpty() ? m_disk.path() : m_plain.path(); }
+    QString file() const { return ayarmodul::SettingsPathIn(path()); }
     QStringList names() const
     {
         return QDir(path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
 private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
+    SmallDisk m_disk{1024 * 1024};
+    QTemporaryDir m_plain;
 };
-
-// Fills the file system of `folder` until a write fails for want of space.
-bool fill(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray block(4096, 'f');
-    while (f.write(block) == block.size() && f.flush()) {
-    }
-    return f.error() != QFileDevice::NoError;
-}
 
 } // namespace
 
@@ -91,21 +62,11 @@ class tst_ayarmodul_faults : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        if (geteuid() != 0)
-            return;
-        QVERIFY2(::unshare(CLONE_NEWNS) == 0, std::strerror(errno));
-        // Mounts made here must not reach the rest of the machine.
-        QVERIFY2(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, std::strerror(errno));
-        g_ownMounts = true;
-    }
-
     // A writer is killed at a random moment, a thousand times over: each time the file is the one
     // before that writer or one it wrote, never a mix, and every other entry is still there.
     void killedSavesLeaveOldOrNewFile()
     {
-        TmpfsFolder folder(1024 * 1024); // no waiting on a disk; plain folder when not root
+        ScratchFolder folder;
         const QString file = folder.file();
         const QByteArray head("; kasa 3\r\n[ayar]\r\nMUTFAK1=");
         const QByteArray tail("\r\nMUTFAK2=B\r\nteraziport=3\r\n\r\n[diger]\r\nx=1\r\n");
@@ -177,7 +138,7 @@ private slots:
     // the old values or all the new ones of one save, never a mix, and the rest of the file stays.
     void killedSavesOfManyKeysLeaveOldOrNew()
     {
-        TmpfsFolder folder(1024 * 1024);
+        ScratchFolder folder;
         const QString file = folder.file();
         QStringList keys;
         for (int n = 1; n <= 10; ++n)
@@ -249,13 +210,14 @@ private slots:
     // so the next member can still read the file and save; the owner becomes the saver.
     void ownerGroupAndModeAreKept()
     {
-        if (!g_ownMounts)
+        if (::geteuid() != 0)
             QSKIP("other owners need root");
         if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
             QSKIP("setpriv is not installed");
-        TmpfsFolder folder(1024 * 1024);
-        QVERIFY(folder.mounted());
-        const QByteArray path = QFile::encodeName(folder.file());
+        // A plain folder: the members save in it by its own path, as on a till.
+        QTemporaryDir folder;
+        const QString file = ayarmodul::SettingsPathIn(folder.path());
+        const QByteArray path = QFile::encodeName(file);
         const gid_t till = 4321;
         const auto owner = [&] {
             struct stat st = {};
@@ -263,11 +225,10 @@ private slots:
             return QStringLiteral("%1:%2 %3").arg(st.st_uid).arg(st.st_gid).arg(st.st_mode & 07777, 0, 8);
         };
 
-        QVERIFY(writeAll(folder.file(), "[ayar]\r\nMUTFAK1=A\r\n"));
+        QVERIFY(writeAll(file, "[ayar]\r\nMUTFAK1=A\r\n"));
         QCOMPARE(::chown(path.constData(), 1234, till), 0);
         QCOMPARE(::chmod(path.constData(), 0640), 0);
-        QVERIFY(WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), QStringLiteral("root"),
-                         folder.file()));
+        QVERIFY(WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), QStringLiteral("root"), file));
         QCOMPARE(owner(), QStringLiteral("1234:4321 640"));
 
         const QByteArray dir = QFile::encodeName(folder.path());
@@ -279,16 +240,15 @@ private slots:
             QProcess p;
             p.start(QStringLiteral("setpriv"),
                     {QStringLiteral("--reuid=%1").arg(member), QStringLiteral("--regid=%1").arg(member),
-                     QStringLiteral("--groups=%1").arg(till), QStringLiteral(WRITEINI_TOOL), folder.file(),
+                     QStringLiteral("--groups=%1").arg(till), QStringLiteral(WRITEINI_TOOL), file,
                      QStringLiteral("MUTFAK1"), QString::number(member)});
             QVERIFY(p.waitForFinished(60000));
             QVERIFY2(p.exitCode() == 0, p.readAllStandardOutput() + p.readAllStandardError());
             QCOMPARE(owner(), QStringLiteral("%1:4321 660").arg(member));
-            QCOMPARE(ReadIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), folder.file()),
+            QCOMPARE(ReadIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), file),
                      QString::number(member));
         }
-        QVERIFY(WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), QStringLiteral("root"),
-                         folder.file()));
+        QVERIFY(WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK1"), QStringLiteral("root"), file));
         QCOMPARE(owner(), QStringLiteral("2002:4321 660"));
     }
 
@@ -303,23 +263,18 @@ private slots:
     void fullDiskIsReported()
     {
         QFETCH(bool, pageLeft);
-        if (!g_ownMounts)
+        if (::geteuid() != 0)
             QSKIP("a full disk needs a tmpfs of its own, which needs root");
-        TmpfsFolder folder(64 * 1024);
-        QVERIFY(folder.mounted());
-        const QString file = folder.file();
+        SmallDisk folder(64 * 1024);
+        QVERIFY2(folder.error().isEmpty(), qPrintable(folder.error()));
+        const QString file = ayarmodul::SettingsPathIn(folder.path());
         QByteArray before("[ayar]\r\n");
         for (int i = 1; i <= 10; ++i)
             before +=
                 QStringLiteral("MUTFAK%1=KASA YAZICISI %1\r\nMUTFAKip%1=192.168.1.%1\r\n").arg(i).toLatin1();
         before += "[diger]\r\nnot=" + QByteArray(6000, 'n') + "\r\n"; // more than a page
         QVERIFY(writeAll(file, before));
-        const QString spare = folder.path() + QStringLiteral("/spare");
-        if (pageLeft)
-            QVERIFY(writeAll(spare, QByteArray(4096, 's')));
-        QVERIFY(fill(folder.path() + QStringLiteral("/filler")));
-        if (pageLeft)
-            QVERIFY(QFile::remove(spare));
+        QVERIFY(folder.fill(pageLeft ? 4096 : 0));
 
         const auto r =
             WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK3"), QStringLiteral("YOK"), file);
@@ -331,7 +286,7 @@ private slots:
                  QStringLiteral("KASA YAZICISI 3"));
         QCOMPARE(folder.names(), (QStringList{QStringLiteral("filler"), QStringLiteral("vorkasta.dll")}));
 
-        QVERIFY(QFile::remove(folder.path() + QStringLiteral("/filler")));
+        QVERIFY(folder.empty());
         QVERIFY(WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK3"), QStringLiteral("YOK"), file));
         QCOMPARE(ReadIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK3"), file), QStringLiteral("YOK"));
         QCOMPARE(ReadIni(QStringLiteral("diger"), QStringLiteral("not"), file),

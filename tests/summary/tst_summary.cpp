@@ -5,17 +5,17 @@
 #include "devices/samples.h"
 #include "devices/scanner.h"
 #include "devices/words.h"
-#include "headless/checkoptions.h"
-#include "headless/history.h"
-#include "platform/cupsprinting.h"
+#include "platform/cups/cupsprinting.h"
 #include "platform/escpos.h"
 #include "platform/gui/qtscreens.h"
 #include "platform/mscomm.h"
 #include "platform/posixprocesses.h"
+#include "report/history.h"
 #include "summary/scaninput.h"
 #include "summary/summarymodel.h"
 #include "summary/summarywindow.h"
 #include "support/cupsharness.h"
+#include "support/heldlock.h"
 #include "support/ptypair.h"
 #include "support/settingsfolder.h"
 #include "support/xserver.h"
@@ -40,8 +40,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cups/cups.h>
-#include <sys/file.h>
-#include <thread>
 
 using devices::State;
 using summary::SummaryModel;
@@ -92,14 +90,6 @@ QByteArray runLine(int slot)
                                      {"devices", QJsonArray{device}}})
                .toJson(QJsonDocument::Compact) +
            '\n';
-}
-
-QList<int> slotsRead(const QString& path)
-{
-    QList<int> read;
-    for (const history::Entry& e : history::Read(QDateTime::currentDateTime().addDays(-1), path))
-        read << e.slot.value_or(-1);
-    return read;
 }
 
 // Lines as the history counts them: half a line at the end is one.
@@ -201,11 +191,10 @@ class tst_summary : public QObject
     SummaryWindow::Setup setup(std::optional<QString> layout = QStringLiteral("us")) const
     {
         SummaryWindow::Setup s;
-        s.services = headless::Services{m_printing.get(),
-                                        const_cast<PosixProcesses*>(&m_processes),
-                                        const_cast<MSCommPorts*>(&m_serial),
-                                        const_cast<QtScreens*>(&m_screens),
-                                        {}};
+        s.platform = Platform{.screens = const_cast<QtScreens*>(&m_screens),
+                              .processes = const_cast<PosixProcesses*>(&m_processes),
+                              .printing = m_printing.get(),
+                              .serial = const_cast<MSCommPorts*>(&m_serial)};
         s.version = QStringLiteral("9.9.9");
         s.historyPath = historyPath();
         s.statusPort = m_status->port();
@@ -438,7 +427,7 @@ private slots:
         m_folder->set(QStringLiteral("MUTFAK1"), QStringLiteral("kapali"));
         CupsPrinting printing(std::chrono::seconds(5)); // this window's way out ends it
         SummaryWindow::Setup s = setup();
-        s.services.printing = &printing;
+        s.platform.printing = &printing;
         s.reportFollowLimit = std::chrono::seconds(2);
         auto w = opened(s);
         QCOMPARE(w->model().index(0, summary::StateColumn).data().toString(), QStringLiteral("TAMAM"));
@@ -480,7 +469,7 @@ private slots:
         const ThroughProxy through(proxy, *m_cups);
         CupsPrinting printing(std::chrono::seconds(13)); // the window's own limit
         SummaryWindow::Setup s = setup();
-        s.services.printing = &printing;
+        s.platform.printing = &printing;
         auto w = opened(s);
         button(*w, QStringLiteral("FİŞLE TEST ET"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(proxy.held(), 1, 20000);
@@ -554,138 +543,22 @@ private slots:
         QCOMPARE(unkept->model().rowCount(), 7);
     }
 
-    // Runs that end together each leave their whole line; the oldest go beyond the limit.
-    void concurrentRunsNeverInterleave()
+    // Another run stopped while it held the history's lock: the window's run ends all the same
+    // and says why it kept nothing.
+    void historyLockedByAnotherRun()
     {
-        const QString path = historyPath();
-        constexpr int writers = 4, each = 60, kept = 100;
-        const QString time = QDateTime::currentDateTime().toString(Qt::ISODate);
-        std::vector<std::thread> threads;
-        for (int t = 0; t < writers; ++t)
-            threads.emplace_back([t, path, time] {
-                for (int i = 0; i < each; ++i) {
-                    // Long lines: a torn write would show inside one of them.
-                    const QJsonObject device{{"kind", QStringLiteral("w%1").arg(t)},
-                                             {"slot", i},
-                                             {"reason", ""},
-                                             {"detail", QString(3000, QChar('a' + t))}};
-                    const QByteArray line =
-                        QJsonDocument(QJsonObject{{"time", time}, {"devices", QJsonArray{device}}})
-                            .toJson(QJsonDocument::Compact) +
-                        '\n';
-                    if (const auto failed = history::Append(line, path, kept))
-                        qWarning("%s", qPrintable(*failed));
-                }
-            });
-        for (std::thread& t : threads)
-            t.join();
-        // Every line read is a whole run: a torn one would not parse and be missing.
-        const QList<history::Entry> runs = history::Read(QDateTime::currentDateTime().addDays(-1), path);
-        QCOMPARE(runs.size(), kept);
-        QList<int> last(writers, -1);
-        for (const history::Entry& e : runs) {
-            const int t = e.kind.mid(1).toInt();
-            QVERIFY(e.slot.value_or(-1) > last[t]); // each writer's lines in order, none twice
-            last[t] = *e.slot;
-        }
-        for (int t = 0; t < writers; ++t)
-            QVERIFY(last[t] == each - 1 || last[t] == -1);
-    }
-
-    // The history's files as a run finds them, then `runs` appends with room for `kept` runs:
-    // what reading gives (slots of the runs, oldest first), and how many lines each file holds.
-    void historyFiles_data()
-    {
-        QTest::addColumn<QByteArray>("current");
-        QTest::addColumn<QByteArray>("setAside");
-        QTest::addColumn<int>("kept");
-        QTest::addColumn<int>("runs");
-        QTest::addColumn<bool>("locked");
-        QTest::addColumn<QList<int>>("read");
-        QTest::addColumn<int>("currentLines");
-        QTest::addColumn<int>("setAsideLines");
-        // A power cut or a full disk left half a line: the next run starts a line of its own.
-        QTest::newRow("torn last line") << runLine(101) + "{\"host\": \"kasa-01\", \"ti" << QByteArray()
-                                        << 2000 << 1 << false << QList<int>{101, 1} << 3 << 0;
-        // Lines that never end, just past the size: set aside unread, never appended to.
-        QTest::newRow("line without end, past the size")
-            << QByteArray(history::RotateBytes + 1, 'x') << QByteArray() << 2000 << 1 << false
-            << QList<int>{1} << 1 << 1;
-        // A file set aside larger than anything the history writes is read from its end only.
-        QTest::newRow("set aside file past the read bound")
-            << runLine(103) << runLine(101) + QByteArray(history::ReadBytes, 'x') + '\n' + runLine(102)
-            << 2000 << 0 << false << QList<int>{102, 103} << 1 << 3;
-        // Appended, never rewritten: the full file is set aside, and both are read, old first.
-        QTest::newRow("set aside once")
-            << QByteArray() << QByteArray() << 3 << 5 << false << QList<int>{3, 4, 5} << 2 << 3;
-        QTest::newRow("set aside twice")
-            << QByteArray() << QByteArray() << 3 << 7 << false << QList<int>{5, 6, 7} << 1 << 3;
-        QTest::newRow("a cap of two keeps exactly the last two")
-            << QByteArray() << QByteArray() << 2 << 3 << false << QList<int>{2, 3} << 1 << 2;
-        // Another run stopped while it held the lock: given up after the wait, with the reason.
-        QTest::newRow("lock held by another run")
-            << runLine(101) << QByteArray() << 2000 << 1 << true << QList<int>{101} << 1 << 0;
-    }
-    void historyFiles()
-    {
-        QFETCH(QByteArray, current);
-        QFETCH(QByteArray, setAside);
-        QFETCH(int, kept);
-        QFETCH(int, runs);
-        QFETCH(bool, locked);
-        QFETCH(QList<int>, read);
-        QFETCH(int, currentLines);
-        QFETCH(int, setAsideLines);
         const QString path = historyPath();
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        if (!current.isEmpty())
-            writeFile(path, current);
-        if (!setAside.isEmpty())
-            writeFile(history::SetAsidePath(path), setAside);
-        QProcess holder;
-        if (locked) {
-            // flock(1) holds the lock file as a run does while it writes.
-            holder.start(QStringLiteral("flock"),
-                         {path + QStringLiteral(".lock"), QStringLiteral("sleep"), QStringLiteral("120")});
-            QVERIFY(holder.waitForStarted(10000));
-            QFile lock(path + QStringLiteral(".lock"));
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    if (!lock.isOpen() && !lock.open(QIODevice::ReadOnly))
-                        return false;
-                    const bool free = ::flock(lock.handle(), LOCK_EX | LOCK_NB) == 0;
-                    if (free)
-                        ::flock(lock.handle(), LOCK_UN);
-                    return !free;
-                },
-                10000));
-        }
-        for (int n = 1; n <= runs; ++n) {
-            const std::optional<QString> failed = history::Append(runLine(n), path, kept);
-            if (locked) {
-                QVERIFY(failed);
-                QVERIFY2(failed->startsWith(path + QStringLiteral(".lock: başka bir çalışma kilidi")),
-                         qPrintable(*failed));
-            } else {
-                QVERIFY2(!failed, qPrintable(failed.value_or(QString())));
-            }
-            QVERIFY(QFileInfo(path).size() < history::RotateBytes);
-        }
-        QCOMPARE(slotsRead(path), read);
-        QCOMPARE(linesIn(path), currentLines);
-        QCOMPARE(linesIn(history::SetAsidePath(path)), setAsideLines);
-        if (locked) {
-            // The window's run ends all the same and says why it kept nothing.
-            SummaryWindow::Setup s = setup();
-            s.historyPath = path;
-            auto w = opened(s);
-            QVERIFY2(w->statusText().contains(QStringLiteral("; geçmiş yazılamadı: ") + path +
-                                              QStringLiteral(".lock: başka bir çalışma kilidi")),
-                     qPrintable(w->statusText()));
-            QCOMPARE(linesIn(path), currentLines);
-            holder.kill();
-            holder.waitForFinished();
-        }
+        writeFile(path, runLine(101));
+        HeldLock lock(path + QStringLiteral(".lock"));
+        QVERIFY(lock.held());
+        SummaryWindow::Setup s = setup();
+        s.historyPath = path;
+        auto w = opened(s);
+        QVERIFY2(w->statusText().contains(QStringLiteral("; geçmiş yazılamadı: ") + path +
+                                          QStringLiteral(".lock: başka bir çalışma kilidi")),
+                 qPrintable(w->statusText()));
+        QCOMPARE(linesIn(path), 1);
     }
 
     // Escape closes; KAPAT closes at once while the print server is frozen, and what still
@@ -842,15 +715,6 @@ private slots:
         for (const char c : body)
             QVERIFY2(uchar(c) >= 0x20 || c == '\r' || c == '\n', body.toPercentEncoding(" \r\n").constData());
         QVERIFY(m_cups->removeQueue(QStringLiteral("kirli")));
-    }
-
-    void summaryOption()
-    {
-        using headless::Mode;
-        QCOMPARE(headless::ParseOptions({QStringLiteral("--summary")}).mode, Mode::Summary);
-        QCOMPARE(headless::ParseOptions({QStringLiteral("--summary"), QStringLiteral("--json")}).error,
-                 QStringLiteral("--summary başka seçenekle kullanılmaz"));
-        QVERIFY(headless::UsageText().contains(QStringLiteral("--summary")));
     }
 
     // The test barcode read from key events with their times, against a layout given by name.

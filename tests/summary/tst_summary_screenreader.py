@@ -11,19 +11,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from support import atspi  # noqa: E402
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL: " + message)
-    return condition
+check = atspi.Checks()
 
 
 # A printer with no print server to ask, and the display on a port that does not exist: rows
@@ -81,22 +73,13 @@ def main():
             program = subprocess.Popen([executable, "--summary"], env=env)
             app = s.application(program.pid)
             run(s, P, app)
-            if program.poll() is None:
-                s.press(s.find(app, P.ROLE_PUSH_BUTTON, "KAPAT"))
-                try:
-                    check(program.wait(20) == 0, "KAPAT did not end the program cleanly")
-                except subprocess.TimeoutExpired:
-                    check(False, "KAPAT did not end the program")
+            atspi.close_with_kapat(s, app, program, check)
     except Exception as e:  # a failed AT-SPI call or a missing control
-        traceback.print_exc()
-        check(False, "%s: %s" % (type(e).__name__, e))
+        check.crashed(e)
     finally:
-        if program is not None and program.poll() is None:
-            program.kill()
-            program.wait()
+        atspi.end_program(program)
         shutil.rmtree(folder, ignore_errors=True)
-    print("%s: %d failure(s)" % ("FAIL" if failures else "PASS", len(failures)))
-    return 1 if failures else 0
+    return check.status()
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ import shutil
 import signal
 import subprocess
 import time
+import traceback
 
 LAUNCHER_PATHS = ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher")
 
@@ -261,6 +262,47 @@ class Session:
         for bar in self.find_all(root, P.ROLE_STATUS_BAR):
             lines += [label.name for label in self.find_all(bar, P.ROLE_LABEL) if label.name]
         return "\n".join(lines)
+
+
+class Checks:
+    """The checks of one test: each failure said as it happens, the test's status at its end."""
+
+    def __init__(self):
+        self.failures = []
+
+    def __call__(self, condition, message):
+        if not condition:
+            self.failures.append(message)
+            print("FAIL: " + message)
+        return condition
+
+    def crashed(self, e):
+        """A failed AT-SPI call or a missing control ends the test's steps: a failure too."""
+        traceback.print_exc()
+        self(False, "%s: %s" % (type(e).__name__, e))
+
+    def status(self):
+        """Said, and the exit status: 0 when every check held."""
+        print("%s: %d failure(s)" % ("FAIL" if self.failures else "PASS", len(self.failures)))
+        return 1 if self.failures else 0
+
+
+def close_with_kapat(s, app, program, check):
+    """KAPAT ends the program, as a person pressing it would; whether it did, cleanly, is checked."""
+    if program.poll() is not None:
+        return
+    s.press(s.find(app, s.pyatspi.ROLE_PUSH_BUTTON, "KAPAT"))
+    try:
+        check(program.wait(20) == 0, "KAPAT did not end the program cleanly")
+    except subprocess.TimeoutExpired:
+        check(False, "KAPAT did not end the program")
+
+
+def end_program(program):
+    """Kills the program when it is still running, and reaps it."""
+    if program is not None and program.poll() is None:
+        program.kill()
+        program.wait()
 
 
 def timed(call, *args):

@@ -1,6 +1,7 @@
-#include "headless/report.h"
+#include "report/formats.h"
 
 #include "devices/words.h"
+#include "report/reason.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,31 +10,7 @@
 #include <QSaveFile>
 #include <algorithm>
 
-namespace headless {
-
-Status Report::status() const
-{
-    if (!problem.isEmpty())
-        return Unknown;
-    Status s = warning().isEmpty() ? Ok : Warning;
-    for (const DeviceResult& d : devices) {
-        if (!d.ok())
-            return Critical;
-        if (d.warning())
-            s = Warning;
-    }
-    return s;
-}
-
-QString Report::warning() const
-{
-    if (!expectsDevices)
-        return {};
-    // The monitors are counted on every till; they are not a device the settings name.
-    const bool any = std::any_of(devices.begin(), devices.end(),
-                                 [](const DeviceResult& d) { return d.kind != QLatin1String("monitors"); });
-    return any ? QString() : QStringLiteral("AYARLI AYGIT YOK");
-}
+namespace report {
 
 namespace {
 
@@ -48,25 +25,6 @@ QString padded(const QString& s, qsizetype width)
     return s + QString(std::max<qsizetype>(0, width - s.size()), QLatin1Char(' '));
 }
 
-} // namespace
-
-QString StatusWord(Status s)
-{
-    switch (s) {
-    case Ok:
-        return QStringLiteral("TAMAM");
-    case Warning:
-        return QStringLiteral("UYARI");
-    case Critical:
-        return QStringLiteral("HATA");
-    case Unknown:
-        break;
-    }
-    return QStringLiteral("BİLİNMİYOR");
-}
-
-namespace {
-
 // One line whatever a reason or a stored name holds, and no '|', which a monitoring system takes
 // for the start of the performance data on any line of the output.
 QString oneLine(QString s)
@@ -78,7 +36,7 @@ QString oneLine(QString s)
 // "Yazıcı 2 kayip YAZICISI BULUNAMADI", "Ağ 2 127.0.0.4: KAPAK AÇIK": the device, then why.
 QString namedFault(const DeviceResult& d)
 {
-    QString said = ReasonOf(d).split(QLatin1Char('\n')).join(QStringLiteral(": "));
+    QString said = ReasonLine(d);
     if (said.isEmpty())
         said = words::StateWord(d.state);
     const QString name = words::DeviceName(d.kind, d.slot);
@@ -95,17 +53,6 @@ QString perfLabel(const DeviceResult& d)
 }
 
 } // namespace
-
-QString ReasonOf(const devices::Verdict& d)
-{
-    if (d.state == devices::State::Ok)
-        return {};
-    QStringList lines = d.message.split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        l = l.trimmed();
-    lines.removeAll(QString());
-    return lines.join(QLatin1Char('\n'));
-}
 
 QString FormatPluginLine(const Report& report)
 {
@@ -296,4 +243,4 @@ QString IsoTimeWithOffset(const QDateTime& time)
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
 }
 
-} // namespace headless
+} // namespace report

@@ -1,9 +1,8 @@
-#include "headless/checkrun.h"
+#include "check/checkrun.h"
 
-#include "base/plaintext.h"
+#include "check/pingprobe.h"
 #include "devices/displaysession.h"
 #include "devices/drawer.h"
-#include "devices/escposstatus.h"
 #include "devices/monitorcheck.h"
 #include "devices/networkcheck.h"
 #include "devices/pingaddress.h"
@@ -11,51 +10,27 @@
 #include "devices/printfollower.h"
 #include "devices/words.h"
 #include "platform/printing.h"
-#include "platform/process.h"
 #include "platform/screens.h"
 #include "platform/serialport.h"
 #include "settings/keys.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <QTimer>
 
-namespace headless {
+namespace check {
 
 using devices::Verdict;
 
 namespace {
-
-// What ping said last, kept as the detail: plain text, whatever a reply held.
-QString lastLine(const QByteArray& output)
-{
-    const QList<QByteArray> lines = output.trimmed().split('\n');
-    return lines.isEmpty() ? QString() : plaintext::Plain(QString::fromLocal8Bit(lines.last().trimmed()));
-}
 
 // How long a cancel may wait for the print server on the way out.
 constexpr std::chrono::seconds cancelWait{2};
 
 } // namespace
 
-struct CheckRun::Ping
-{
-    int index = 0;
-    int slot = 0;
-    QString address;
-    std::unique_ptr<RunningCommand> command;
-    std::unique_ptr<QSocketNotifier> notifier;
-    std::unique_ptr<QTimer> poll; // for a command without a descriptor to watch
-    QByteArray output;
-    QElapsedTimer timer;
-    bool started = false;
-    std::optional<bool> found;
-    qint64 ms = 0;
-    std::unique_ptr<devices::StatusProbe> probe;
-};
-
-CheckRun::CheckRun(Services services, Plan plan) : m_services(services), m_plan(std::move(plan))
+CheckRun::CheckRun(const Platform& platform, Plan plan, QString whyNoScreens)
+    : m_platform(platform), m_whyNoScreens(std::move(whyNoScreens)), m_plan(std::move(plan))
 {
     // Every queue and the display at once: the print server answers them side by side.
     m_pool.setMaxThreadCount(12);
@@ -158,7 +133,7 @@ void CheckRun::startPrinters(const DeviceSettings& settings)
         if (name.isEmpty() || name == keys::NoPrinter)
             continue;
         const int index = add(Verdict::Of(QStringLiteral("printer"), n, name), true);
-        Printing* printing = m_services.printing;
+        Printing* printing = m_platform.printing;
         const bool print = m_plan.print;
         const QString receipt = m_plan.receipt;
         const QString asUtf8 = settings.printerAsUtf8[n - 1];
@@ -207,7 +182,7 @@ void CheckRun::followJob(int index, const Verdict& handedOff, int job, const QSt
     const QString printer = handedOff.target;
     const auto limit = std::min<std::chrono::milliseconds>(PrintFollower::DefaultLimit,
                                                            remaining() - std::chrono::milliseconds(500));
-    auto* follower = new PrintFollower(*m_services.printing, printer, job,
+    auto* follower = new PrintFollower(*m_platform.printing, printer, job,
                                        std::max(limit, std::chrono::milliseconds(0)), this);
     m_followers.push_back(follower);
     connect(follower, &PrintFollower::finished, this,
@@ -230,7 +205,12 @@ void CheckRun::startNetwork(const DeviceSettings& settings)
             add(networkcheck::Invalid(n, address), false);
             continue;
         }
-        startPing(add(Verdict::Of(QStringLiteral("network"), n, address), true), n, address);
+        const int index = add(Verdict::Of(QStringLiteral("network"), n, address), true);
+        auto ping = std::make_unique<PingProbe>(*m_platform.processes, n, address, m_plan.statusPort,
+                                                m_plan.statusLimitMs);
+        connect(ping.get(), &PingProbe::finished, this,
+                [this, index](const Verdict& v) { complete(index, v); });
+        m_pings.push_back(std::move(ping));
     }
 }
 
@@ -242,7 +222,7 @@ void CheckRun::startDisplay(const DeviceSettings& settings)
     const std::optional<int> number = StoredPortNumber(settings.port);
     const QString target = number ? QStringLiteral("COM%1").arg(*number) : settings.port;
     const int index = add(Verdict::Of(QStringLiteral("display"), std::nullopt, target), true);
-    SerialPorts* serial = m_services.serial;
+    SerialPorts* serial = m_platform.serial;
     const QString port = settings.port;
     const QString speed = settings.speed;
     const QStringList lines = m_plan.print ? m_plan.displayLines : QStringList();
@@ -263,13 +243,13 @@ void CheckRun::startDisplay(const DeviceSettings& settings)
 
 void CheckRun::startMonitors()
 {
-    if (!m_services.screens) {
-        add(monitorcheck::NotChecked(m_services.whyNoScreens), false);
+    if (!m_platform.screens) {
+        add(monitorcheck::NotChecked(m_whyNoScreens), false);
         return;
     }
     QElapsedTimer t;
     t.start();
-    const std::vector<MonitorInfo> monitors = m_services.screens->monitors();
+    const std::vector<MonitorInfo> monitors = m_platform.screens->monitors();
     add(monitorcheck::Counted(monitors, t.elapsed()), false);
 }
 
@@ -287,106 +267,12 @@ void CheckRun::complete(int index, const Verdict& verdict)
     }
 }
 
-void CheckRun::startPing(int index, int slot, const QString& address)
-{
-    auto ping = std::make_unique<Ping>();
-    Ping& p = *ping;
-    p.index = index;
-    p.slot = slot;
-    p.address = address;
-    p.timer.start();
-    // The same command and adapter as the window's network test.
-    Processes::Started started = m_services.processes->start(PingCommand(address));
-    if (!started.command) {
-        p.found = false;
-        p.output = QStringLiteral("komut başlatılamadı: hata %1").arg(started.error).toLocal8Bit();
-    } else {
-        p.command = std::move(started.command);
-        p.started = true;
-        const int fd = p.command->descriptor();
-        if (fd >= 0) {
-            p.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-            connect(p.notifier.get(), &QSocketNotifier::activated, this, [this, &p] { pingOutput(p); });
-        } else {
-            p.poll = std::make_unique<QTimer>();
-            connect(p.poll.get(), &QTimer::timeout, this, [this, &p] { pingOutput(p); });
-            p.poll->start(20);
-        }
-        // The printer's own status, asked at the same time.
-        p.probe = std::make_unique<devices::StatusProbe>(address, m_plan.statusPort, m_plan.statusLimitMs);
-        connect(p.probe.get(), &devices::StatusProbe::finished, this, [this, &p] { finishPing(p); });
-    }
-    m_pings.push_back(std::move(ping));
-    if (p.found) // nothing was started: the result is known now, after the loop starts
-        QTimer::singleShot(0, this, [this, &p] { finishPing(p); });
-}
-
-// Called from the notifier's own signal: it is switched off here and deleted with the run.
-void CheckRun::stopWatching(Ping& p)
-{
-    if (p.notifier)
-        p.notifier->setEnabled(false);
-    if (p.poll)
-        p.poll->stop();
-}
-
-void CheckRun::pingOutput(Ping& p)
-{
-    if (!p.command)
-        return;
-    QByteArray chunk;
-    for (;;) {
-        const RunningCommand::Read r = p.command->read(chunk, 256);
-        if (r == RunningCommand::Read::Data) {
-            p.output += chunk;
-            continue;
-        }
-        if (r == RunningCommand::Read::Ended)
-            pingEnded(p);
-        return;
-    }
-}
-
-void CheckRun::pingEnded(Ping& p)
-{
-    p.ms = p.timer.elapsed();
-    stopWatching(p);
-    p.command.reset(); // closes the pipe and reaps the child
-    p.found = RepliesFound(QString::fromLocal8Bit(p.output));
-    finishPing(p);
-}
-
-// Reported once both the ping and the status request have ended.
-void CheckRun::finishPing(Ping& p)
-{
-    // An address that does not answer needs no status; one that does waits for it.
-    if (!p.found || (*p.found && p.probe && !p.probe->done()))
-        return;
-    if (!*p.found) {
-        complete(p.index, networkcheck::Unreachable(p.slot, p.address,
-                                                    p.started ? std::optional<qint64>(p.ms) : std::nullopt,
-                                                    lastLine(p.output)));
-        return;
-    }
-    std::optional<devices::PrinterStatus> status;
-    if (p.probe)
-        status = p.probe->status();
-    complete(p.index, networkcheck::Reachable(p.slot, p.address, p.ms, status));
-}
-
 void CheckRun::giveUp(const QString& why)
 {
     if (m_ended->exchange(true))
         return;
-    for (auto& p : m_pings) {
-        if (p->command) {
-            // The ping and what it started would go on for seconds unread.
-            p->command->end();
-            stopWatching(*p);
-            p->command.reset();
-        }
-        p->probe.reset();
-    }
+    for (auto& p : m_pings)
+        p->stop();
     // Jobs still followed are cancelled in the background, the window meanwhile answering;
     // the program's way out waits for the cancels (Printing::endJobs).
     for (const QPointer<PrintFollower>& f : m_followers)
@@ -429,7 +315,7 @@ Verdict CheckRun::openDrawer(int slot, const DeviceSettings& settings)
     setup.statusLimitMs = m_plan.statusLimitMs;
     setup.followLimit = std::min<std::chrono::milliseconds>(PrintFollower::DefaultLimit,
                                                             remaining() - std::chrono::milliseconds(500));
-    auto* drawer = new devices::DrawerTest(*m_services.printing, setup, this);
+    auto* drawer = new devices::DrawerTest(*m_platform.printing, setup, this);
     m_drawer = drawer;
     const int index = add(drawer->verdict(), true);
     connect(drawer, &devices::DrawerTest::finished, this,
@@ -439,4 +325,4 @@ Verdict CheckRun::openDrawer(int slot, const DeviceSettings& settings)
     return m_results[index];
 }
 
-} // namespace headless
+} // namespace check

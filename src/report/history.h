@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/verdict.h"
+#include "report/report.h"
 
 #include <QDateTime>
 #include <QList>
@@ -39,6 +40,9 @@ QString SetAsidePath(const QString& path);
 // line); sets the file aside first when it holds `kept` lines or RotateBytes. Why not, when it
 // could not, another run holding the lock past LockWait included.
 std::optional<QString> Append(const QByteArray& line, const QString& path = DefaultPath(), int kept = Kept);
+
+// Appends the run as its JSON document, the one --json prints.
+std::optional<QString> AppendRun(const report::Report& run, const QString& path = DefaultPath());
 
 // One device in one run, as the history holds it.
 struct Entry

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "check/plan.h"
 #include "devices/verdict.h"
-#include "headless/checkoptions.h"
+#include "platform/platform.h"
 #include "settings/devicesettings.h"
 
 #include <QObject>
@@ -14,39 +15,15 @@
 #include <vector>
 
 class QEventLoop;
-class Printing;
 class PrintFollower;
-class Processes;
-class SerialPorts;
-class Screens;
 
 namespace devices {
 class DrawerTest;
 }
 
-namespace headless {
+namespace check {
 
-// The services a check talks to; those of an area that is not checked may be null. Without a
-// window system, screens is null and whyNoScreens says why.
-struct Services
-{
-    Printing* printing = nullptr;
-    Processes* processes = nullptr;
-    SerialPorts* serial = nullptr;
-    Screens* screens = nullptr;
-    QString whyNoScreens;
-};
-
-struct Plan
-{
-    QSet<Area> areas;
-    bool print = false;
-    int timeoutMs = 15000;
-    quint16 statusPort = 9100;
-    int statusLimitMs = 1000;
-    QString receipt;          // printed by --print
-    QStringList displayLines; // written to the display by --print
-};
+class PingProbe;
 
 // The settings of the devices, read once at the start of a run.
 using ayarmodul::DeviceSettings;
@@ -60,7 +37,9 @@ class CheckRun final : public QObject
 {
     Q_OBJECT
 public:
-    CheckRun(Services services, Plan plan);
+    // The run asks printing, processes, serial and screens; those of an area that is not checked
+    // may be null. Without a window system, screens is null and whyNoScreens says why.
+    CheckRun(const Platform& platform, Plan plan, QString whyNoScreens = {});
     ~CheckRun() override;
 
     // Returns when every check has ended or the time is up; the results in a fixed order:
@@ -91,7 +70,6 @@ signals:
     void finished();
 
 private:
-    struct Ping;
     int add(const devices::Verdict& verdict, bool pending);
     void startPrinters(const DeviceSettings& settings);
     void startNetwork(const DeviceSettings& settings);
@@ -102,22 +80,18 @@ private:
     void endRun();
     void complete(int index, const devices::Verdict& verdict);
     void followJob(int index, const devices::Verdict& handedOff, int job, const QString& note);
-    void startPing(int index, int slot, const QString& address);
-    void pingOutput(Ping& ping);
-    void pingEnded(Ping& ping);
-    void stopWatching(Ping& ping);
-    void finishPing(Ping& ping);
     void giveUp(const QString& why);
     std::chrono::milliseconds remaining() const;
 
-    Services m_services;
+    Platform m_platform;
+    QString m_whyNoScreens;
     Plan m_plan;
     QThreadPool m_pool;
     std::shared_ptr<std::atomic<bool>> m_ended = std::make_shared<std::atomic<bool>>(false);
     QList<devices::Verdict> m_results;
     QList<bool> m_done;
     int m_pending = 0;
-    std::vector<std::unique_ptr<Ping>> m_pings;
+    std::vector<std::unique_ptr<PingProbe>> m_pings;
     std::vector<QPointer<PrintFollower>> m_followers;
     QPointer<devices::DrawerTest> m_drawer;
     QEventLoop* m_loop = nullptr;
@@ -126,4 +100,4 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
 };
 
-} // namespace headless
+} // namespace check

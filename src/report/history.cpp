@@ -1,4 +1,6 @@
-#include "headless/history.h"
+#include "report/history.h"
+
+#include "report/formats.h"
 
 #include <QDir>
 #include <QFile>
@@ -263,6 +265,11 @@ QList<Entry> Read(const QDateTime& since, const QString& path)
         }
     }
     return entries;
+}
+
+std::optional<QString> AppendRun(const report::Report& run, const QString& path)
+{
+    return Append(report::FormatJson(run).toUtf8(), path);
 }
 
 } // namespace history

@@ -1,7 +1,5 @@
-// The parts of the headless check that need no peer: its options and the report formats that
-// scripts and monitoring read.
-#include "headless/checkoptions.h"
-#include "headless/report.h"
+// The report formats that scripts and monitoring read, in process.
+#include "report/formats.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,78 +7,12 @@
 #include <QRegularExpression>
 #include <QTest>
 
-using namespace headless;
+using namespace report;
 
-class tst_checkparts : public QObject
+class tst_report : public QObject
 {
     Q_OBJECT
 private slots:
-    void options_data()
-    {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<QString>("errorHas");
-        QTest::newRow("check") << QStringList{"--check"} << int(Mode::Check) << "";
-        QTest::newRow("everything") << QStringList{"--check",      "--print",
-                                                   "--json",       "--only=network,display",
-                                                   "--prometheus", "/x.prom",
-                                                   "--timeout",    "30"}
-                                    << int(Mode::Check) << "";
-        QTest::newRow("drawer") << QStringList{"--drawer", "10", "--json"} << int(Mode::Drawer) << "";
-        QTest::newRow("ports") << QStringList{"--ports"} << int(Mode::Ports) << "";
-        QTest::newRow("help wins") << QStringList{"--check", "--help"} << int(Mode::Help) << "";
-        QTest::newRow("-h") << QStringList{"-h"} << int(Mode::Help) << "";
-        QTest::newRow("version") << QStringList{"--version"} << int(Mode::Version) << "";
-        QTest::newRow("unknown") << QStringList{"--check", "--colour"} << 0 << "--colour";
-        QTest::newRow("single dash") << QStringList{"--check", "-v"} << 0 << "-v";
-        QTest::newRow("bad area") << QStringList{"--check", "--only", "network,printer"} << 0 << "printer";
-        QTest::newRow("empty area") << QStringList{"--check", "--only", ""} << 0 << "bilinmeyen alan";
-        QTest::newRow("drawer 0") << QStringList{"--drawer", "0"} << 0 << "1 ile 10";
-        QTest::newRow("drawer 11") << QStringList{"--drawer", "11"} << 0 << "1 ile 10";
-        QTest::newRow("drawer x") << QStringList{"--drawer", "x"} << 0 << "1 ile 10";
-        QTest::newRow("drawer no slot") << QStringList{"--drawer"} << 0 << "--drawer";
-        QTest::newRow("two modes") << QStringList{"--check", "--ports"} << 0 << "birlikte";
-        QTest::newRow("print without check") << QStringList{"--drawer", "1", "--print"} << 0 << "--print";
-        QTest::newRow("no mode") << QStringList{"--json"} << 0 << "--check";
-        QTest::newRow("timeout text") << QStringList{"--check", "--timeout", "5s"} << 0 << "--timeout";
-        QTest::newRow("timeout zero") << QStringList{"--check", "--timeout", "0"} << 0 << "1 ile 3600";
-        QTest::newRow("value on flag") << QStringList{"--check=1"} << 0 << "değer almaz";
-        // Whatever an argument holds, the reason stays one line (found by the options fuzzer).
-        QTest::newRow("line break in an option") << QStringList{"--che\nck"} << 0 << "--che?ck";
-        QTest::newRow("line break in a value")
-            << QStringList{"--check", "--only", "printers,x\ny"} << 0 << "\"x?y\"";
-    }
-    void options()
-    {
-        QFETCH(QStringList, args);
-        QFETCH(int, mode);
-        QFETCH(QString, errorHas);
-        QVERIFY(WantsHeadless(args));
-        const Options o = ParseOptions(args);
-        if (!errorHas.isEmpty()) {
-            QVERIFY2(o.error.contains(errorHas), qPrintable(o.error));
-            QVERIFY(!o.error.contains('\n'));
-            return;
-        }
-        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
-        QCOMPARE(int(o.mode), mode);
-    }
-
-    void optionValues()
-    {
-        const Options o = ParseOptions({"--check", "--print", "--only", "network, display", "--timeout=30",
-                                        "--prometheus", "/x.prom", "--json"});
-        QCOMPARE(o.areas, (QSet<Area>{Area::Network, Area::Display}));
-        QVERIFY(o.print && o.json);
-        QCOMPARE(o.timeoutSeconds, 30);
-        QCOMPARE(o.prometheusFile, QString("/x.prom"));
-        QCOMPARE(ParseOptions({"--drawer", "7"}).drawerSlot, 7);
-        QCOMPARE(ParseOptions({"--check"}).areas.size(), 4);
-        // Qt's own window options keep the window.
-        QVERIFY(!WantsHeadless({"-platform", "offscreen"}));
-        QVERIFY(!WantsHeadless({}));
-    }
-
     void reportFormats()
     {
         Report r{.host = "kasa-1",
@@ -293,5 +225,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_checkparts)
-#include "tst_checkparts.moc"
+QTEST_GUILESS_MAIN(tst_report)
+#include "tst_report.moc"

@@ -9,6 +9,11 @@
 #include <optional>
 #include <vector>
 
+namespace cupsclient {
+struct Connection; // one connection to the server, with its time limit
+struct Ledger;
+} // namespace cupsclient
+
 // Printing through the CUPS server that libcups finds (CUPS_SERVER, client.conf or the default).
 // Every request runs on a thread of its own with a time limit, and a caller on the event loop's
 // thread waits in a nested event loop: a print server that stops answering never freezes a
@@ -43,13 +48,10 @@ public:
     // two (a connection and a request).
     JobsLeft endJobs() override;
 
-    struct Connection; // one connection to the server, with its time limit
-    struct Ledger;     // the jobs handed over and the hand-offs under way
-
 private:
     struct Document
     {
-        std::shared_ptr<Connection> connection;
+        std::shared_ptr<cupsclient::Connection> connection;
         QByteArray printer;
         int job = 0;
     };
@@ -59,7 +61,7 @@ private:
     PrintResult finishDocument(Document doc);
 
     std::chrono::milliseconds m_limit;
-    std::shared_ptr<Ledger> m_ledger;
+    std::shared_ptr<cupsclient::Ledger> m_ledger; // the jobs handed over and the hand-offs under way
     std::optional<QString> m_current;
     std::mutex m_mutex; // m_open: the headless check hands documents over from several threads
     std::vector<Document> m_open;

@@ -1,0 +1,13 @@
+#include "check/plan.h"
+
+namespace check {
+
+QSet<Area> AllAreas()
+{
+    QSet<Area> all;
+    for (Area a : {Area::Printers, Area::Network, Area::Display, Area::Monitors})
+        all.insert(a);
+    return all;
+}
+
+} // namespace check

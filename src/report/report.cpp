@@ -1,0 +1,46 @@
+#include "report/report.h"
+
+#include <algorithm>
+
+namespace report {
+
+Status Report::status() const
+{
+    if (!problem.isEmpty())
+        return Unknown;
+    Status s = warning().isEmpty() ? Ok : Warning;
+    for (const DeviceResult& d : devices) {
+        if (!d.ok())
+            return Critical;
+        if (d.warning())
+            s = Warning;
+    }
+    return s;
+}
+
+QString Report::warning() const
+{
+    if (!expectsDevices)
+        return {};
+    // The monitors are counted on every till; they are not a device the settings name.
+    const bool any = std::any_of(devices.begin(), devices.end(),
+                                 [](const DeviceResult& d) { return d.kind != QLatin1String("monitors"); });
+    return any ? QString() : QStringLiteral("AYARLI AYGIT YOK");
+}
+
+QString StatusWord(Status s)
+{
+    switch (s) {
+    case Ok:
+        return QStringLiteral("TAMAM");
+    case Warning:
+        return QStringLiteral("UYARI");
+    case Critical:
+        return QStringLiteral("HATA");
+    case Unknown:
+        break;
+    }
+    return QStringLiteral("BİLİNMİYOR");
+}
+
+} // namespace report
