@@ -324,6 +324,12 @@ QString StateWord(devices::State state)
     return QStringLiteral("DENETLENMEDİ");
 }
 
+QString DevicesOk(int ok, int notChecked)
+{
+    const QString said = QStringLiteral("%1 aygıt tamam").arg(ok);
+    return notChecked > 0 ? said + QStringLiteral(", %1 denetlenmedi").arg(notChecked) : said;
+}
+
 QString WithCause(const QString& first, const QString& cause)
 {
     return cause.isEmpty() ? first : first + QLatin1Char('\n') + cause;

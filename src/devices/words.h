@@ -117,6 +117,9 @@ QString PortDenied(const QString& why);
 QString DeviceName(const QString& kind, std::optional<int> slot);
 // "TAMAM", "UYARI", "HATA", "DENETLENMEDİ".
 QString StateWord(devices::State state);
+// A run where nothing failed or warns, counting only the devices that were checked:
+// "8 aygıt tamam", "8 aygıt tamam, 1 denetlenmedi".
+QString DevicesOk(int ok, int notChecked);
 
 // Two lines: the first line, and the cause below it when there is one.
 QString WithCause(const QString& first, const QString& cause);

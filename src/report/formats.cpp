@@ -45,6 +45,18 @@ QString namedFault(const DeviceResult& d)
     return name + QLatin1Char(' ') + said;
 }
 
+// A cell no wider than `cap`, its end cut to "…"; a cap of 0 keeps it whole. One long queue name
+// would otherwise push every column after it across the terminal.
+QString cut(const QString& s, qsizetype cap)
+{
+    if (cap <= 0 || s.size() <= cap)
+        return s;
+    qsizetype keep = cap - 1;
+    if (s.at(keep - 1).isHighSurrogate()) // never half a letter
+        --keep;
+    return s.left(keep) + QChar(0x2026);
+}
+
 // A label of the performance data: ASCII without blanks, so it needs no quotes, and the same
 // for a slot from one run to the next whatever queue or address it holds.
 QString perfLabel(const DeviceResult& d)
@@ -64,21 +76,24 @@ QString FormatPluginLine(const Report& report)
         else if (d.warning())
             warnings << namedFault(d);
     }
-    QString text;
-    if (status == Unknown) {
-        text = report.problem;
-    } else {
-        QStringList parts;
-        if (!failures.isEmpty())
-            parts << QStringLiteral("%1 hata: ").arg(failures.size()) + failures.join(QStringLiteral("; "));
-        if (!warnings.isEmpty())
-            parts << QStringLiteral("%1 uyarı: ").arg(warnings.size()) + warnings.join(QStringLiteral("; "));
-        if (const QString w = report.warning(); !w.isEmpty())
-            parts << w;
-        if (parts.isEmpty())
-            parts << QStringLiteral("%1 aygıt tamam").arg(report.devices.size());
-        text = parts.join(QStringLiteral(", "));
+    QStringList parts;
+    if (!failures.isEmpty())
+        parts << QStringLiteral("%1 hata: ").arg(failures.size()) + failures.join(QStringLiteral("; "));
+    if (!warnings.isEmpty())
+        parts << QStringLiteral("%1 uyarı: ").arg(warnings.size()) + warnings.join(QStringLiteral("; "));
+    if (const QString w = report.warning(); !w.isEmpty())
+        parts << w;
+    if (parts.isEmpty()) {
+        const auto notChecked =
+            std::count_if(report.devices.begin(), report.devices.end(),
+                          [](const DeviceResult& d) { return d.state == devices::State::NotChecked; });
+        parts << words::DevicesOk(int(report.devices.size() - notChecked), int(notChecked));
     }
+    QString text = parts.join(QStringLiteral(", "));
+    // A check that ran but could not keep its result: the reason first, then what the devices
+    // said, so a failing printer is not hidden behind the file.
+    if (status == Unknown)
+        text = report.devices.isEmpty() ? report.problem : report.problem + QStringLiteral("; ") + text;
     QString line = QStringLiteral("VORKASTA ") + StatusWord(status) + QStringLiteral(" - ") + oneLine(text);
     if (status == Unknown && report.devices.isEmpty())
         return line;
@@ -137,8 +152,10 @@ QString FormatTable(const Report& report)
                         words::StateWord(d.state),
                         d.ms ? QString::number(*d.ms) + QStringLiteral(" ms") : QStringLiteral("-"),
                         said.join(QStringLiteral("; "))};
-        for (QString& cell : row)
-            cell = oneLine(cell);
+        // The reason is the last column: it widens nothing and is read whole.
+        static constexpr qsizetype caps[] = {20, 4, 40, 16, 12, 0};
+        for (qsizetype c = 0; c < row.size(); ++c)
+            row[c] = cut(oneLine(row[c]), caps[c]);
         rows << row;
     }
     out += AlignedRows(rows);

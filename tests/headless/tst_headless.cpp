@@ -434,7 +434,7 @@ private slots:
                  QStringList{"till.prom"}); // nothing half-written
 
         // A file that cannot be written leaves no stale file unnoticed: status 3, the reason on
-        // the first line, the results after it.
+        // the first line, the failing devices named after it, the table below.
         const QString unwritableFile = till.path() + "/no/x.prom";
         const Outcome unwritable = till.run({"--check", "--only", "printers", "--prometheus", unwritableFile},
                                             environment(printers.port()));
@@ -443,6 +443,9 @@ private slots:
         QVERIFY2(said.value(0).startsWith("VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı: " +
                                           unwritableFile),
                  unwritable.out.constData());
+        QVERIFY2(said.value(0).contains("; 2 hata: Yazıcı 2 kayip YAZICISI BULUNAMADI; Yazıcı 3 durdu "
+                                        "YAZICISI DURDURULMUŞ"),
+                 qPrintable(said.value(0)));
         QVERIFY(said.value(0).contains(" | printer_1="));
         QVERIFY(said.value(3).contains("kayip YAZICISI BULUNAMADI"));
         QVERIFY2(unwritable.err.isEmpty(), unwritable.err.constData());

@@ -142,11 +142,18 @@ private slots:
             QString line;
         };
         const Case cases[] = {
+            // Monitors that could not be checked are not counted as well.
             {"all well",
              {printerOk, notCounted},
              true,
              {},
-             "VORKASTA TAMAM - 2 aygıt tamam | printer_1=12ms;;;0 devices=2;;;0 failed=0;;;0 warnings=0;;;0"},
+             "VORKASTA TAMAM - 1 aygıt tamam, 1 denetlenmedi | printer_1=12ms;;;0 devices=2;;;0 failed=0;;;0 "
+             "warnings=0;;;0"},
+            {"all well, all checked",
+             {printerOk},
+             true,
+             {},
+             "VORKASTA TAMAM - 1 aygıt tamam | printer_1=12ms;;;0 devices=1;;;0 failed=0;;;0 warnings=0;;;0"},
             {"failures, then warnings, each device named",
              {printerOk, printerMissing, coverOpen, paperLow, displayGone},
              true,
@@ -175,18 +182,27 @@ private slots:
              {notCounted},
              false,
              {},
-             "VORKASTA TAMAM - 1 aygıt tamam | devices=1;;;0 failed=0;;;0 warnings=0;;;0"},
+             "VORKASTA TAMAM - 0 aygıt tamam, 1 denetlenmedi | devices=1;;;0 failed=0;;;0 warnings=0;;;0"},
             {"could not run",
              {},
              true,
              "ayar dosyası yok: /opt/vorkasta/vorkasta.dll",
              "VORKASTA BİLİNMİYOR - ayar dosyası yok: /opt/vorkasta/vorkasta.dll"},
+            // Still status 3, but the failing and warning devices are named after the reason.
             {"ran, but its result could not be kept",
-             {printerMissing},
+             {printerOk, printerMissing, paperLow},
              true,
              "Prometheus dosyası yazılamadı: /x.prom: izin yok",
-             "VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı: /x.prom: izin yok | printer_2=3ms;;;0 "
-             "devices=1;;;0 failed=1;;;0 warnings=0;;;0"},
+             "VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı: /x.prom: izin yok; 1 hata: Yazıcı 2 "
+             "Hayalet YAZICISI BULUNAMADI, 1 uyarı: Ağ 4 127.0.0.4: Bağlantı var: KAĞIT AZALDI | "
+             "printer_1=12ms;;;0 printer_2=3ms;;;0 network_4=1003ms;;;0 devices=3;;;0 failed=1;;;0 "
+             "warnings=1;;;0"},
+            {"ran well, but its result could not be kept",
+             {printerOk},
+             true,
+             "Prometheus dosyası yazılamadı: /x.prom: izin yok",
+             "VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı: /x.prom: izin yok; 1 aygıt tamam | "
+             "printer_1=12ms;;;0 devices=1;;;0 failed=0;;;0 warnings=0;;;0"},
             {"line breaks and bars in names",
              {oddNames},
              true,
@@ -222,6 +238,35 @@ private slots:
             if (!c.problem.isEmpty() && c.devices.isEmpty())
                 QCOMPARE(table.size(), 1); // one line, nothing else
         }
+    }
+
+    // One long value must not push the table's columns across the screen: the cell is cut with
+    // "…", the JSON keeps it whole.
+    void longCellsAreCut()
+    {
+        const QString longQueue = QString(254, 'k');
+        // A letter outside the first plane, straddling the cut: dropped whole, never half of it.
+        const QString wideLetter = QString(38, 'e') + QString::fromUtf8("\xf0\x9f\x96\xa8") + "yazici";
+        const Report r{
+            .devices = {
+                DeviceResult{
+                    .kind = "printer", .slot = 1, .target = longQueue, .state = devices::State::Ok, .ms = 12},
+                DeviceResult{
+                    .kind = "printer", .slot = 2, .target = wideLetter, .state = devices::State::Ok, .ms = 5},
+                DeviceResult{.kind = "network",
+                             .slot = 3,
+                             .target = "127.0.0.3",
+                             .state = devices::State::Ok,
+                             .ms = 40}}};
+        const QStringList table = FormatTable(r).split('\n', Qt::SkipEmptyParts);
+        const qsizetype target = table[1].indexOf("HEDEF"), state = table[1].indexOf("SONUÇ");
+        QVERIFY2(state - target <= 42, qPrintable(table[1]));
+        QCOMPARE(table[2].mid(target, state - target).trimmed(), QString(39, 'k') + "…");
+        QCOMPARE(table[3].mid(target, state - target).trimmed(), QString(38, 'e') + "…");
+        QCOMPARE(table[4].indexOf("TAMAM"), state);
+        const QJsonArray devices = QJsonDocument::fromJson(FormatJson(r).toUtf8())["devices"].toArray();
+        QCOMPARE(devices[0]["target"].toString(), longQueue);
+        QCOMPARE(devices[1]["target"].toString(), wideLetter);
     }
 };
 
