@@ -15,6 +15,7 @@
 #include "summary/summarymodel.h"
 #include "summary/summarywindow.h"
 #include "support/cupsharness.h"
+#include "support/escposreader.h"
 #include "support/heldlock.h"
 #include "support/ptypair.h"
 #include "support/settingsfolder.h"
@@ -30,9 +31,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -133,6 +136,15 @@ QString rowsOf(SummaryModel& m)
 QList<WrapButton*> buttonsOf(QWidget& w)
 {
     return w.findChildren<WrapButton*>();
+}
+
+// The row of the device of that kind and target, -1 when there is none.
+int rowOf(SummaryWindow& w, const QString& kind, const QString& target)
+{
+    for (int row = 0; row < w.model().deviceRows(); ++row)
+        if (w.model().verdict(row).kind == kind && w.model().verdict(row).target == target)
+            return row;
+    return -1;
 }
 
 WrapButton* button(QWidget& w, const QString& caption)
@@ -804,6 +816,101 @@ private slots:
         QTest::keyClick(copy, Qt::Key_Return);
         QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Donanım Durumu")));
         QVERIFY(w->frameGeometry().width() <= 1024 && w->frameGeometry().height() <= 768);
+    }
+
+    // The service receipt from a printer's row, reached from the keyboard: the Menu key or
+    // Shift+F10 opens the row's menu, Enter takes its entry, F9 skips the menu. Its outcome goes
+    // to the status line once the job has ended; it is a print, not a check, so the rows and the
+    // history stay as they were.
+    void serviceReceiptFromARowsMenu_data()
+    {
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("Menu key") << "mutfak" << int(Qt::Key_Menu) << false << true
+                                  << "servis fişi basıldı: mutfak";
+        QTest::newRow("Shift+F10") << "mutfak" << int(Qt::Key_F10) << true << true
+                                   << "servis fişi basıldı: mutfak";
+        QTest::newRow("F9") << "mutfak" << int(Qt::Key_F9) << false << true << "servis fişi basıldı: mutfak";
+        QTest::newRow("missing queue") << "kayip" << int(Qt::Key_Menu) << false << false
+                                       << "servis fişi basılamadı: kayip YAZICISI BULUNAMADI";
+    }
+    void serviceReceiptFromARowsMenu()
+    {
+        QFETCH(QString, queue);
+        QFETCH(int, key);
+        QFETCH(bool, shift);
+        QFETCH(bool, printed);
+        QFETCH(QString, status);
+        auto w = opened(setup());
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QList<history::Entry> before =
+            history::Read(QDateTime::currentDateTime().addDays(-1), historyPath());
+        const QList<devices::Verdict> rows = w->model().verdicts();
+
+        // A row that is no printer has nothing to offer.
+        const int network = rowOf(*w, QStringLiteral("network"), QStringLiteral("127.0.0.1"));
+        w->table()->setFocus();
+        w->table()->setCurrentIndex(w->model().index(network, 0));
+        QTest::keyClick(w->table(), Qt::Key_Menu);
+        QVERIFY(!w->rowMenu()->isVisible());
+
+        w->table()->setCurrentIndex(w->model().index(rowOf(*w, QStringLiteral("printer"), queue), 0));
+        QSignalSpy done(w.get(), &SummaryWindow::servicePrinted);
+        QTest::keyClick(w->table(), Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+        if (key != Qt::Key_F9) {
+            QTRY_VERIFY(w->rowMenu()->isVisible());
+            const QList<QAction*> entries = w->rowMenu()->actions();
+            QCOMPARE(entries.size(), 1);
+            QCOMPARE(entries[0]->text(), QStringLiteral("SERVİS FİŞİ BAS"));
+            QVERIFY(entries[0]->isEnabled());
+            QTest::keyClick(w->rowMenu(), Qt::Key_Return);
+        }
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.first().first().toBool(), printed);
+        QCOMPARE(w->statusText().section(QStringLiteral("; "), -1), status);
+        if (printed) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_printer->jobs.size(), 1, 10000);
+            const escposreader::Reading r = escposreader::Read(m_printer->jobs[0], {576, false});
+            QVERIFY2(r.ok(), qPrintable(r.error));
+            QVERIFY(r.lines().contains("Kuyruk: mutfak"));
+        } else {
+            QVERIFY(m_printer->jobs.isEmpty());
+        }
+        QCOMPARE(w->model().verdicts().size(), rows.size());
+        QCOMPARE(history::Read(QDateTime::currentDateTime().addDays(-1), historyPath()).size(),
+                 before.size());
+    }
+
+    // A receipt still followed when the window closes is cancelled on the way out, and the
+    // menu offers no second one meanwhile.
+    void serviceReceiptStillFollowedIsCancelledOnClose()
+    {
+        DeadPort off;
+        QVERIFY(m_cups->addRawQueue(QStringLiteral("kapali"), off.port()));
+        m_folder->set(QStringLiteral("MUTFAK3"), QStringLiteral("kapali"));
+        auto w = opened(setup());
+        const int row = rowOf(*w, QStringLiteral("printer"), QStringLiteral("kapali"));
+        w->table()->setFocus();
+        w->table()->setCurrentIndex(w->model().index(row, 0));
+        QTest::keyClick(w->table(), Qt::Key_F9);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")),
+                                  1, 20000);
+        QVERIFY(w->statusText().endsWith(QStringLiteral("servis fişi basılıyor: kapali")));
+        QTest::keyClick(w->table(), Qt::Key_Menu);
+        QTRY_VERIFY(w->rowMenu()->isVisible());
+        QVERIFY(!w->rowMenu()->actions().constFirst()->isEnabled());
+        w->rowMenu()->close();
+
+        w->close();
+        QCOMPARE(w->leave(), QString());
+        QCOMPARE(m_cups->jobCount(QStringLiteral("all"), QStringLiteral("kapali")), 1);
+        QCOMPARE(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")), 0);
+        w.reset();
+        QVERIFY(m_cups->removeQueue(QStringLiteral("kapali")));
     }
 };
 
