@@ -7,11 +7,15 @@
 #include "summary/summarywindow.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
+#include <functional>
 
 namespace summary {
 
@@ -20,29 +24,57 @@ namespace {
 const QString ServiceEntry = QStringLiteral("SERVİS FİŞİ BAS");
 constexpr auto ServiceKey = Qt::Key_F9;
 
+// Hands the table's context menu requests on: from the mouse on its viewport, from the keyboard
+// (the Menu key, as the window system sends it) on the table itself.
+class ContextMenuRelay final : public QObject
+{
+public:
+    ContextMenuRelay(QObject* parent, std::function<void(const QContextMenuEvent&)> open)
+        : QObject(parent), m_open(std::move(open))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ContextMenu)
+            return false;
+        m_open(*static_cast<QContextMenuEvent*>(event));
+        event->accept();
+        return true;
+    }
+
+private:
+    std::function<void(const QContextMenuEvent&)> m_open;
+};
+
 } // namespace
 
 void SummaryWindow::buildRowMenu()
 {
     m_rowMenu = new QMenu(this);
     m_rowMenu->setAccessibleName(QStringLiteral("Aygıt menüsü"));
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        openRowMenu(m_table->indexAt(at), m_table->viewport()->mapToGlobal(at));
-    });
-    // The keyboard's way to the same menu, on the selected row: the Menu key, and Shift+F10 as
-    // other desktops have it.
-    const auto fromKeyboard = [this] {
+    // The mouse asks for the row under it; the keyboard for the selected row, wherever the
+    // pointer is (the window system puts the pointer's position in the request).
+    const auto onSelectedRow = [this] {
         const QModelIndex index = m_table->currentIndex();
-        if (!index.isValid())
-            return;
-        const QRect cell = m_table->visualRect(index);
-        openRowMenu(index, m_table->viewport()->mapToGlobal(cell.bottomLeft()));
+        if (index.isValid())
+            openRowMenu(index, m_table->viewport()->mapToGlobal(m_table->visualRect(index).bottomLeft()));
     };
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
-        auto* shortcut = new QShortcut(key, m_table, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, fromKeyboard);
-    }
+    auto* relay = new ContextMenuRelay(this, [this, onSelectedRow](const QContextMenuEvent& request) {
+        if (request.reason() != QContextMenuEvent::Mouse) {
+            onSelectedRow();
+            return;
+        }
+        const QPoint at = m_table->viewport()->mapFromGlobal(request.globalPos());
+        openRowMenu(m_table->indexAt(at), request.globalPos());
+    });
+    m_table->installEventFilter(relay);
+    m_table->viewport()->installEventFilter(relay);
+    // Shift+F10, as other desktops have it, where the window system makes no request of it.
+    auto* shiftF10 =
+        new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), m_table, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(shiftF10, &QShortcut::activated, this, onSelectedRow);
     // Straight to the service receipt on the selected printer.
     connect(new QShortcut(QKeySequence(ServiceKey), this), &QShortcut::activated, this, [this] {
         const QModelIndex index = m_table->currentIndex();

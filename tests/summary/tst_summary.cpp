@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -818,31 +819,33 @@ private slots:
         QVERIFY(w->frameGeometry().width() <= 1024 && w->frameGeometry().height() <= 768);
     }
 
-    // The service receipt from a printer's row, reached from the keyboard: the Menu key or
-    // Shift+F10 opens the row's menu, Enter takes its entry, F9 skips the menu. Its outcome goes
-    // to the status line once the job has ended; it is a print, not a check, so the rows and the
-    // history stay as they were.
+    // The service receipt from a printer's row: its menu opened by a right click on the row, or
+    // on the selected row by the Menu key (the window system's request from the keyboard, the
+    // pointer wherever it is) or Shift+F10, and Enter takes the entry; F9 skips the menu. Its
+    // outcome goes to the status line once the job has ended; it is a print, not a check, so
+    // the rows and the history stay as they were.
     void serviceReceiptFromARowsMenu_data()
     {
         QTest::addColumn<QString>("queue");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<bool>("shift");
-        QTest::addColumn<bool>("printed");
+        QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("status");
-        QTest::newRow("Menu key") << "mutfak" << int(Qt::Key_Menu) << false << true
-                                  << "servis fişi basıldı: mutfak";
-        QTest::newRow("Shift+F10") << "mutfak" << int(Qt::Key_F10) << true << true
-                                   << "servis fişi basıldı: mutfak";
-        QTest::newRow("F9") << "mutfak" << int(Qt::Key_F9) << false << true << "servis fişi basıldı: mutfak";
-        QTest::newRow("missing queue") << "kayip" << int(Qt::Key_Menu) << false << false
+        const QString printed = QStringLiteral("servis fişi basıldı: mutfak");
+        QTest::newRow("right click") << "mutfak"
+                                     << "right click" << printed;
+        QTest::newRow("Menu key") << "mutfak"
+                                  << "Menu key" << printed;
+        QTest::newRow("Shift+F10") << "mutfak"
+                                   << "Shift+F10" << printed;
+        QTest::newRow("F9") << "mutfak"
+                            << "F9" << printed;
+        QTest::newRow("missing queue") << "kayip"
+                                       << "Menu key"
                                        << "servis fişi basılamadı: kayip YAZICISI BULUNAMADI";
     }
     void serviceReceiptFromARowsMenu()
     {
         QFETCH(QString, queue);
-        QFETCH(int, key);
-        QFETCH(bool, shift);
-        QFETCH(bool, printed);
+        QFETCH(QString, way);
         QFETCH(QString, status);
         auto w = opened(setup());
         QApplication::setActiveWindow(w.get());
@@ -850,18 +853,36 @@ private slots:
         const QList<history::Entry> before =
             history::Read(QDateTime::currentDateTime().addDays(-1), historyPath());
         const QList<devices::Verdict> rows = w->model().verdicts();
+        QTableView* table = w->table();
+        const QModelIndex network =
+            w->model().index(rowOf(*w, QStringLiteral("network"), QStringLiteral("127.0.0.1")), 0);
+        const QModelIndex printer = w->model().index(rowOf(*w, QStringLiteral("printer"), queue), 0);
+        const auto request = [&](QContextMenuEvent::Reason reason, QWidget* to, const QModelIndex& pointer) {
+            const QPoint at = table->visualRect(pointer).center();
+            QContextMenuEvent e(reason, at, table->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(to, &e);
+        };
 
         // A row that is no printer has nothing to offer.
-        const int network = rowOf(*w, QStringLiteral("network"), QStringLiteral("127.0.0.1"));
-        w->table()->setFocus();
-        w->table()->setCurrentIndex(w->model().index(network, 0));
-        QTest::keyClick(w->table(), Qt::Key_Menu);
-        QVERIFY(!w->rowMenu()->isVisible());
+        table->setFocus();
+        table->setCurrentIndex(network);
+        request(QContextMenuEvent::Keyboard, table, network);
+        QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(!w->rowMenu() || !w->rowMenu()->isVisible());
 
-        w->table()->setCurrentIndex(w->model().index(rowOf(*w, QStringLiteral("printer"), queue), 0));
         QSignalSpy done(w.get(), &SummaryWindow::servicePrinted);
-        QTest::keyClick(w->table(), Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
-        if (key != Qt::Key_F9) {
+        if (way == QLatin1String("right click")) {
+            request(QContextMenuEvent::Mouse, table->viewport(), printer); // the selected row is another
+        } else {
+            table->setCurrentIndex(printer);
+            if (way == QLatin1String("Menu key"))
+                request(QContextMenuEvent::Keyboard, table, network); // the pointer over another row
+            else if (way == QLatin1String("Shift+F10"))
+                QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier);
+            else
+                QTest::keyClick(table, Qt::Key_F9);
+        }
+        if (way != QLatin1String("F9")) {
             QTRY_VERIFY(w->rowMenu()->isVisible());
             const QList<QAction*> entries = w->rowMenu()->actions();
             QCOMPARE(entries.size(), 1);
@@ -870,6 +891,8 @@ private slots:
             QTest::keyClick(w->rowMenu(), Qt::Key_Return);
         }
         QVERIFY(done.wait(60000));
+        QCOMPARE(done.size(), 1);
+        const bool printed = status.startsWith(QStringLiteral("servis fişi basıldı"));
         QCOMPARE(done.first().first().toBool(), printed);
         QCOMPARE(w->statusText().section(QStringLiteral("; "), -1), status);
         if (printed) {
@@ -900,7 +923,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")),
                                   1, 20000);
         QVERIFY(w->statusText().endsWith(QStringLiteral("servis fişi basılıyor: kapali")));
-        QTest::keyClick(w->table(), Qt::Key_Menu);
+        QTest::keyClick(w->table(), Qt::Key_F10, Qt::ShiftModifier);
         QTRY_VERIFY(w->rowMenu()->isVisible());
         QVERIFY(!w->rowMenu()->actions().constFirst()->isEnabled());
         w->rowMenu()->close();
