@@ -9,9 +9,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QEvent>
-#include <QHeaderView>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
