@@ -16,11 +16,16 @@ enum class Mode
     Window, // no option of ours: the console's window as always
     Check,
     Drawer,
+    Service, // --print --service N: the service receipt on slot N's queue
     Ports,
     Version,
     Help,
     Summary // the "Donanım Durumu" window
 };
+
+// How long --print --service N may take without --timeout: the receipt's full 30 s of follow-up,
+// and the asks around it.
+inline constexpr int ServiceTimeoutSeconds = 35;
 
 struct Options
 {
@@ -31,6 +36,7 @@ struct Options
     QString prometheusFile;
     int timeoutSeconds = 15;
     int drawerSlot = 0;
+    int serviceSlot = 0;
     QString error; // one line for standard error when the options cannot be used
 };
 

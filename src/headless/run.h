@@ -39,7 +39,7 @@ struct Ending
     bool now = false;
 };
 
-// Runs --check, --drawer or --ports to its end on the application's event loop. The status
+// Runs --check, --drawer, --print --service or --ports to its end on the application's event loop. The status
 // follows the monitoring-plugin convention: 0 all OK, 1 a warning, 2 a failure, 3 the check
 // itself could not run.
 Ending Run(const Options& options, const Setup& setup);

@@ -90,6 +90,7 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
     setFont(LayoutFont(QStringLiteral("Arial"), 10));
     buildLayout();
     connectActions();
+    buildRowMenu();
     // Fits a 1024x768 till screen with the window frame and a panel.
     resize(1000, 680);
     refreshHistory();
@@ -528,6 +529,7 @@ QString SummaryWindow::leave()
 bool SummaryWindow::shutDown(int waitMs)
 {
     m_scanInput->cancel();
+    stopService();
     if (m_run) {
         m_run->disconnect(this);
         m_run->abort(QStringLiteral("pencere kapatıldı"));
