@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/scaleread.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,8 @@ enum class Area
     Printers,
     Network,
     Display,
-    Monitors
+    Monitors,
+    Scale
 };
 
 // Every area: what a check looks at unless told otherwise.
@@ -27,6 +30,10 @@ struct Plan
     int statusLimitMs = 1000;
     QString receipt;          // printed by --print
     QStringList displayLines; // written to the display by --print
+    devices::ScaleTiming scaleTiming;
+    // A till without a scale still gets its row, "TERAZİ AYARLANMAMIŞ": the window offers the
+    // search there. The terminal leaves it out, as it leaves out a display nobody set.
+    bool unsetScaleRow = false;
 };
 
 } // namespace check

@@ -16,6 +16,8 @@ std::optional<Area> areaNamed(const QString& name)
         return Area::Display;
     if (name == QLatin1String("monitors"))
         return Area::Monitors;
+    if (name == QLatin1String("scale"))
+        return Area::Scale;
     return std::nullopt;
 }
 
@@ -37,6 +39,7 @@ Options failed(const QString& why)
 struct Given
 {
     bool check = false, ports = false, version = false, help = false, drawer = false, summary = false;
+    bool findScale = false;
     bool only = false, timeout = false;
 };
 
@@ -59,6 +62,10 @@ bool takeFlag(const QString& arg, Options& o, Given& given)
         given.summary = true;
     else if (arg == QLatin1String("--ports"))
         given.ports = true;
+    else if (arg == QLatin1String("--find-scale"))
+        given.findScale = true;
+    else if (arg == QLatin1String("--save"))
+        o.save = true;
     else if (arg == QLatin1String("--version"))
         given.version = true;
     else if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
@@ -74,7 +81,8 @@ QString takeAreas(const QString& value, Options& o)
     for (const QString& name : value.split(QLatin1Char(','))) {
         const std::optional<Area> area = areaNamed(name.trimmed());
         if (!area)
-            return QStringLiteral("--only: bilinmeyen alan: \"%1\" (printers, network, display, monitors)")
+            return QStringLiteral(
+                       "--only: bilinmeyen alan: \"%1\" (printers, network, display, monitors, scale)")
                 .arg(shown(name));
         o.areas.insert(*area);
     }
@@ -95,7 +103,7 @@ QString takeValueOption(const QString& arg, const std::optional<QString>& value,
         given.drawer = true;
     } else if (arg == QLatin1String("--only")) {
         if (!value)
-            return QStringLiteral("--only bir alan listesi ister (printers,network,display,monitors)");
+            return QStringLiteral("--only bir alan listesi ister (printers,network,display,monitors,scale)");
         given.only = true;
         return takeAreas(*value, o);
     } else if (arg == QLatin1String("--prometheus")) {
@@ -117,7 +125,7 @@ QString takeValueOption(const QString& arg, const std::optional<QString>& value,
 // The mode the options ask for, and the options that do not go with it.
 Options withMode(Options o, const Given& given, qsizetype argumentCount)
 {
-    const int modes = int(given.check) + int(given.drawer) + int(given.ports);
+    const int modes = int(given.check) + int(given.drawer) + int(given.ports) + int(given.findScale);
     if (given.summary && !given.help && !given.version) {
         // The window checks everything itself and shows the result: nothing to choose.
         if (argumentCount > 1)
@@ -134,15 +142,23 @@ Options withMode(Options o, const Given& given, qsizetype argumentCount)
         return o;
     }
     if (modes > 1)
-        return failed(QStringLiteral("--check, --drawer ve --ports birlikte kullanılamaz"));
+        return failed(QStringLiteral("--check, --drawer, --ports ve --find-scale birlikte kullanılamaz"));
     if (modes == 0)
-        return failed(
-            QStringLiteral("ne yapılacağı belli değil: --check, --drawer N ya da --ports (--help)"));
-    o.mode = given.check ? Mode::Check : given.drawer ? Mode::Drawer : Mode::Ports;
+        return failed(QStringLiteral(
+            "ne yapılacağı belli değil: --check, --drawer N, --ports ya da --find-scale (--help)"));
+    o.mode = given.check    ? Mode::Check
+             : given.drawer ? Mode::Drawer
+             : given.ports  ? Mode::Ports
+                            : Mode::FindScale;
     if (o.mode != Mode::Check && (o.print || given.only))
         return failed(QStringLiteral("--print ve --only yalnız --check ile kullanılır"));
+    if (o.save && o.mode != Mode::FindScale)
+        return failed(QStringLiteral("--save yalnız --find-scale ile kullanılır"));
     if (o.mode == Mode::Ports && (given.timeout || !o.prometheusFile.isEmpty()))
         return failed(QStringLiteral("--timeout ve --prometheus --ports ile kullanılmaz"));
+    // The search has its own limit, the sum of its windows, and no metrics to keep.
+    if (o.mode == Mode::FindScale && (given.timeout || !o.prometheusFile.isEmpty()))
+        return failed(QStringLiteral("--timeout ve --prometheus --find-scale ile kullanılmaz"));
     return o;
 }
 
@@ -212,16 +228,19 @@ QString UsageText()
         "  --check              ayarlı aygıtları pencere açmadan denetler (kağıt basmaz)\n"
         "  --check --print      ayrıca her yazıcıya örnek fiş basar, müşteri ekranına iki satır yazar\n"
         "  --drawer N           N. yuvanın fiş yazıcısına bağlı para çekmecesini açar\n"
-        "  --ports              görülen COM portlarını listeler (teraziport için)\n"
+        "  --ports              görülen COM portlarını listeler (teraziport, tartiport için)\n"
+        "  --find-scale         teraziyi arar: bulunan her terazi için port, hız, çerçeve, protokol\n"
+        "  --find-scale --save  ilk bulunan teraziyi ayarlara yazar (tartiport, tartihiz, tartiprotokol)\n"
         "  --summary            Donanım Durumu penceresini açar: her aygıt bir bakışta\n"
         "  --json               sonucu tek bir JSON belgesi olarak yazar\n"
-        "  --only ALANLAR       yalnız bu alanlar: printers,network,display,monitors\n"
+        "  --only ALANLAR       yalnız bu alanlar: printers,network,display,monitors,scale\n"
         "  --prometheus DOSYA   sonucu node-exporter metin dosyası olarak da yazar\n"
         "  --timeout SANİYE     denetimin en uzun süresi (varsayılan 15)\n"
         "  --version            sürümü yazar\n"
         "  --help, -h           bu yardımı yazar\n"
         "\n"
-        "Çıkış durumu: 0 hepsi tamam, 1 uyarı, 2 hata, 3 denetim yapılamadı.\n");
+        "Çıkış durumu: 0 hepsi tamam, 1 uyarı, 2 hata, 3 denetim yapılamadı.\n"
+        "--find-scale: 0 terazi bulundu, 2 bulunamadı, 3 arama yapılamadı.\n");
 }
 
 } // namespace headless

@@ -17,6 +17,7 @@ enum class Mode
     Check,
     Drawer,
     Ports,
+    FindScale, // the search for the till's scale
     Version,
     Help,
     Summary // the "Donanım Durumu" window
@@ -31,7 +32,8 @@ struct Options
     QString prometheusFile;
     int timeoutSeconds = 15;
     int drawerSlot = 0;
-    QString error; // one line for standard error when the options cannot be used
+    bool save = false; // --find-scale: keep the first scale found
+    QString error;     // one line for standard error when the options cannot be used
 };
 
 // The program's arguments, without its name.

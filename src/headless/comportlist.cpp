@@ -5,6 +5,8 @@
 #include "platform/comports.h"
 #include "platform/mscomm.h"
 #include "report/formats.h"
+#include "settings/devicesettings.h"
+#include "settings/storedport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,18 +73,34 @@ QList<ComPortEntry> ListComPorts(const QString& byIdFolder)
     return ports;
 }
 
+void NameSettings(QList<ComPortEntry>& ports, const ayarmodul::DeviceSettings& settings)
+{
+    const std::optional<int> display = StoredPortNumber(settings.port);
+    const std::optional<int> scale = StoredPortNumber(settings.scalePort);
+    for (ComPortEntry& e : ports) {
+        QStringList uses;
+        if (display == e.number)
+            uses << QStringLiteral("teraziport: müşteri ekranı");
+        if (scale == e.number)
+            uses << QStringLiteral("tartiport: terazi");
+        e.use = uses.join(QStringLiteral(", "));
+    }
+}
+
 QString FormatPortTable(const QList<ComPortEntry>& ports)
 {
     if (ports.isEmpty())
         return QStringLiteral("COM portu bulunamadı\n");
     QList<QStringList> rows{{QStringLiteral("PORT"), QStringLiteral("AYGIT"), QStringLiteral("BY-ID"),
-                             QStringLiteral("ÜRETİCİ"), QStringLiteral("ÜRÜN"), QStringLiteral("DURUM")}};
+                             QStringLiteral("ÜRETİCİ"), QStringLiteral("ÜRÜN"), QStringLiteral("AYAR"),
+                             QStringLiteral("DURUM")}};
     for (const ComPortEntry& e : ports)
         rows << QStringList{QStringLiteral("COM%1").arg(e.number),
                             e.device,
                             e.byId.isEmpty() ? QStringLiteral("-") : e.byId,
                             e.maker.isEmpty() ? QStringLiteral("-") : e.maker,
                             e.product.isEmpty() ? QStringLiteral("-") : e.product,
+                            e.use.isEmpty() ? QStringLiteral("-") : e.use,
                             !e.busy      ? QStringLiteral("boş")
                             : e.unusable ? QStringLiteral("KULLANILAMAZ: ") + e.reason
                                          : QStringLiteral("KULLANIMDA: ") + e.reason};
@@ -100,6 +118,7 @@ QString FormatPortJson(const QList<ComPortEntry>& ports, const QString& host, co
                                 {QStringLiteral("maker"), e.maker},
                                 {QStringLiteral("product"), e.product},
                                 {QStringLiteral("busy"), e.busy},
+                                {QStringLiteral("use"), e.use},
                                 {QStringLiteral("reason"), e.reason}});
     const QJsonObject doc{{QStringLiteral("host"), host},
                           {QStringLiteral("time"), time},

@@ -8,6 +8,7 @@
 #include "report/formats.h"
 #include "report/history.h"
 #include "report/reason.h"
+#include "summary/scalesearchdialog.h"
 #include "summary/scaninput.h"
 #include "summary/stripdelegate.h"
 #include "summary/summarymodel.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QShortcut>
@@ -79,6 +81,7 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
     setFont(LayoutFont(QStringLiteral("Arial"), 10));
     buildLayout();
     connectActions();
+    connectScaleSearch();
     // Fits a 1024x768 till screen with the window frame and a panel.
     resize(1000, 680);
     refreshHistory();
@@ -213,6 +216,59 @@ void SummaryWindow::connectActions()
             });
     connect(m_scanInput, &ScanInput::nothingRead, this,
             [this](qint64 waited) { scanned(scanner::NothingRead(waited)); });
+}
+
+// The scale search has no button of its own: the Terazi row's menu offers it (any row's, on a
+// till that has no scale yet), and Ctrl+T opens it anywhere in the window.
+void SummaryWindow::connectScaleSearch()
+{
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    connect(shortcut, &QShortcut::activated, this, &SummaryWindow::openScaleSearch);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this, shortcut](const QPoint& at) {
+        const QModelIndex index = m_table->indexAt(at);
+        bool scaleRow = false, anyScale = false;
+        for (int r = 0; r < m_model->rowCount(); ++r) {
+            const bool scale = m_model->verdict(r).kind == QLatin1String("scale");
+            anyScale |= scale;
+            scaleRow |= scale && r == index.row();
+        }
+        if (!scaleRow && anyScale)
+            return;
+        QMenu menu(this);
+        QAction* search =
+            menu.addAction(QStringLiteral("Teraziyi ara…"), this, &SummaryWindow::openScaleSearch);
+        search->setShortcut(shortcut->key());
+        menu.exec(m_table->viewport()->mapToGlobal(at));
+    });
+}
+
+ScaleSearchDialog* SummaryWindow::scaleSearch() const
+{
+    return m_scaleSearch;
+}
+
+void SummaryWindow::openScaleSearch()
+{
+    if (m_scaleSearch) {
+        m_scaleSearch->raise();
+        m_scaleSearch->activateWindow();
+        return;
+    }
+    ScaleSearchDialog::Setup setup;
+    setup.serial = m_setup.platform.serial;
+    setup.printing = m_setup.platform.printing;
+    setup.settings = m_setup.settings;
+    setup.windowMs = m_setup.scaleWindowMs;
+    auto* dialog = new ScaleSearchDialog(std::move(setup), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_scaleSearch = dialog;
+    // A scale saved is checked at once: its row shows the weight read at the new settings.
+    connect(dialog, &ScaleSearchDialog::saved, this, [this] {
+        if (!m_run)
+            startCheck(false);
+    });
+    dialog->open();
 }
 
 SummaryWindow::~SummaryWindow()
@@ -479,6 +535,8 @@ void SummaryWindow::closeEvent(QCloseEvent* event)
 {
     // Closes at once: a run still going is ended by shutDown(), never waited for here.
     m_scanInput->cancel();
+    if (m_scaleSearch)
+        m_scaleSearch->close(); // stops its search
     event->accept();
 }
 

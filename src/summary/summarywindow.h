@@ -24,6 +24,7 @@ class WrapButton;
 
 namespace summary {
 
+class ScaleSearchDialog;
 class ScanInput;
 class SummaryModel;
 
@@ -48,6 +49,7 @@ public:
         int scanWaitMs = 30000;
         // How long the printed report is followed before it counts as not printed.
         std::chrono::milliseconds reportFollowLimit{30000};
+        int scaleWindowMs = 0; // each step of the scale search; 0: the search's own
     };
 
     explicit SummaryWindow(Setup setup, QWidget* parent = nullptr);
@@ -59,6 +61,9 @@ public:
     ScanInput* scanInput() const { return m_scanInput; }
     QString statusText() const;
     bool running() const { return m_run != nullptr; }
+    // The scale search, open or not (Ctrl+T, or the Terazi row's menu).
+    ScaleSearchDialog* scaleSearch() const;
+    void openScaleSearch();
 
     // The plain-text report: host, time, version, a line for each device.
     QString reportText() const;
@@ -87,6 +92,7 @@ private:
     void buildScanRow(QWidget* central);
     QHBoxLayout* buildButtons(QWidget* central);
     void connectActions();
+    void connectScaleSearch();
     void startCheck(bool print);
     void deviceDone(int order, const devices::Verdict& verdict);
     void checkEnded();
@@ -127,6 +133,7 @@ private:
     QString m_historyProblem;
     QString m_settingsProblem; // why the last run could not read the settings
     QString m_note;
+    QPointer<ScaleSearchDialog> m_scaleSearch;
 };
 
 } // namespace summary

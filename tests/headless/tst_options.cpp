@@ -22,6 +22,12 @@ private slots:
                                     << int(Mode::Check) << "";
         QTest::newRow("drawer") << QStringList{"--drawer", "10", "--json"} << int(Mode::Drawer) << "";
         QTest::newRow("ports") << QStringList{"--ports"} << int(Mode::Ports) << "";
+        QTest::newRow("find scale") << QStringList{"--find-scale", "--save", "--json"} << int(Mode::FindScale)
+                                    << "";
+        QTest::newRow("save without search") << QStringList{"--check", "--save"} << 0 << "--save";
+        QTest::newRow("search and check") << QStringList{"--find-scale", "--check"} << 0 << "birlikte";
+        QTest::newRow("search with a time")
+            << QStringList{"--find-scale", "--timeout", "5"} << 0 << "--find-scale";
         QTest::newRow("help wins") << QStringList{"--check", "--help"} << int(Mode::Help) << "";
         QTest::newRow("-h") << QStringList{"-h"} << int(Mode::Help) << "";
         QTest::newRow("version") << QStringList{"--version"} << int(Mode::Version) << "";
@@ -69,7 +75,8 @@ private slots:
         QCOMPARE(o.timeoutSeconds, 30);
         QCOMPARE(o.prometheusFile, QString("/x.prom"));
         QCOMPARE(ParseOptions({"--drawer", "7"}).drawerSlot, 7);
-        QCOMPARE(ParseOptions({"--check"}).areas.size(), 4);
+        QCOMPARE(ParseOptions({"--check"}).areas.size(), 5);
+        QCOMPARE(ParseOptions({"--check", "--only", "scale"}).areas, QSet<Area>{Area::Scale});
         // Qt's own window options keep the window.
         QVERIFY(!WantsHeadless({"-platform", "offscreen"}));
         QVERIFY(!WantsHeadless({}));
