@@ -257,9 +257,9 @@ void CheckRun::startMonitors()
 
 void CheckRun::startScale(const DeviceSettings& settings)
 {
-    const bool unset = settings.scalePort.trimmed().isEmpty() && settings.scaleSpeed.trimmed().isEmpty() &&
-                       settings.scaleProtocol.trimmed().isEmpty();
-    if (unset && !m_plan.unsetScaleRow)
+    // A till without a scale has none of its keys; one with some of them gets its entry.
+    if (settings.scalePort.trimmed().isEmpty() && settings.scaleSpeed.trimmed().isEmpty() &&
+        settings.scaleProtocol.trimmed().isEmpty())
         return;
     const std::optional<int> number = StoredPortNumber(settings.scalePort);
     const QString target = number ? QStringLiteral("COM%1").arg(*number) : settings.scalePort.trimmed();

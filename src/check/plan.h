@@ -31,9 +31,6 @@ struct Plan
     QString receipt;          // printed by --print
     QStringList displayLines; // written to the display by --print
     devices::ScaleTiming scaleTiming;
-    // A till without a scale still gets its row, "TERAZİ AYARLANMAMIŞ": the window offers the
-    // search there. The terminal leaves it out, as it leaves out a display nobody set.
-    bool unsetScaleRow = false;
 };
 
 } // namespace check
