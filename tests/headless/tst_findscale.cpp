@@ -304,6 +304,51 @@ private slots:
         QVERIFY(till.get("tartiport").isEmpty());
     }
 
+    // The fleet report names the scale's row as the window does.
+    void fleetReportNamesTheScale()
+    {
+        Till till;
+        till.set("tartiport", "2");
+        till.set("tartiprotokol", "yazdir");
+        FakeScale scale(*till.pairs[1], FakeScale::Protocol::PrintLine, line(4800),
+                        {{FakeWeight::Kind::Stable, "0.750"}});
+        const QString inventory = m_scratch.filePath("inventory.yml");
+        QFile f(inventory);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("tills:\n"
+                               "  vars:\n"
+                               "    ansible_connection: local\n"
+                               "    ansible_python_interpreter: /usr/bin/python3\n"
+                               "    vorkasta_args: [\"--only\", \"scale\"]\n"
+                               "  hosts:\n"
+                               "    kasa-terazi: {vorkasta_path: \"%1/vorkasta\"}\n")
+                    .arg(till.path())
+                    .toUtf8());
+        f.close();
+        const QString report = m_scratch.filePath("report");
+        QProcess ansible;
+        QProcessEnvironment env = environment();
+        env.insert("ANSIBLE_HOME", m_scratch.filePath("ansible"));
+        env.insert("ANSIBLE_LOCAL_TEMP", m_scratch.filePath("ansible/tmp"));
+        env.insert("ANSIBLE_REMOTE_TEMP", m_scratch.filePath("ansible/tmp"));
+        env.insert("ANSIBLE_NOCOLOR", "1");
+        ansible.setProcessEnvironment(env);
+        ansible.setProcessChannelMode(QProcess::MergedChannels);
+        ansible.start("ansible-playbook",
+                      {"-i", inventory, QStringLiteral(FLEET_PLAYBOOK), "-e", "fleet_report_dir=" + report});
+        QVERIFY2(ansible.waitForStarted(10000), "ansible-playbook (Debian's ansible-core) is missing");
+        QVERIFY(QTest::qWaitFor([&] { return ansible.state() == QProcess::NotRunning; }, 240000));
+        const QByteArray log = ansible.readAll();
+        QVERIFY2(ansible.exitCode() == 0, log.constData());
+        QFile html(report + "/fleet.html");
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(html.readAll());
+        QVERIFY2(
+            page.contains(
+                "<tr class=\"s0\"><td>kasa-terazi</td><td>TAMAM</td><td>Terazi</td><td></td><td>COM2</td>"),
+            qPrintable(page));
+    }
+
     // --ports names the scale's port from the saved keys and sends it nothing.
     void portsNamesTheScaleWithoutAskingIt()
     {
