@@ -113,8 +113,8 @@ private slots:
         QCOMPARE(w->model().index(row, summary::TargetColumn).data().toString(), QStringLiteral("COM2"));
         QCOMPARE(w->model().verdict(row).state, devices::State::Ok);
         QCOMPARE(w->model().verdict(row).weight, 2.5);
-        QVERIFY(w->model().index(row, summary::ReasonColumn).data().toString().contains("2,500 kg") ||
-                w->model().verdict(row).message.contains("2,500 kg"));
+        QCOMPARE(w->model().index(row, summary::ReasonColumn).data().toString(),
+                 QStringLiteral("TERAZİ OKUNDU: 2,500 kg"));
         QCOMPARE(
             w->model().index(row, summary::DaysColumn).data(SummaryModel::DaysRole).toList().last().toInt(),
             int(devices::State::Ok));
