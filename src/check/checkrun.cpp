@@ -265,11 +265,10 @@ void CheckRun::startScale(const DeviceSettings& settings)
     const QString target = number ? QStringLiteral("COM%1").arg(*number) : settings.scalePort.trimmed();
     const int index = add(Verdict::Of(QStringLiteral("scale"), std::nullopt, target), true);
     SerialPorts* serial = m_platform.serial;
-    const devices::ScaleTiming timing = m_plan.scaleTiming;
     auto ended = m_ended;
     // The reading blocks on the line; the run's end stops it within one slice.
-    m_pool.start([this, index, serial, settings, timing, ended] {
-        const Verdict v = devices::CheckScale(*serial, settings, timing, ended.get());
+    m_pool.start([this, index, serial, settings, ended] {
+        const Verdict v = devices::CheckScale(*serial, settings, devices::ScaleTiming{}, ended.get());
         QMetaObject::invokeMethod(
             this, [this, index, v] { complete(index, v); }, Qt::QueuedConnection);
     });

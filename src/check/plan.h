@@ -1,7 +1,5 @@
 #pragma once
 
-#include "devices/scaleread.h"
-
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -30,7 +28,6 @@ struct Plan
     int statusLimitMs = 1000;
     QString receipt;          // printed by --print
     QStringList displayLines; // written to the display by --print
-    devices::ScaleTiming scaleTiming;
 };
 
 } // namespace check

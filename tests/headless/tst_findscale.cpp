@@ -7,6 +7,7 @@
 #include "support/ptypair.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -225,6 +226,22 @@ private slots:
             qPrintable(first));
         // What the check asked, and nothing else, went out on the scale's line.
         QCOMPARE(till.pairs[1]->readAll(100), QByteArray("W\r"));
+
+        // A weight that keeps moving is read until the check's own time is up, not beyond it.
+        till.set("tartiport", "3");
+        till.set("tartiprotokol", "yazdir");
+        FakeScale moving(*till.pairs[2], FakeScale::Protocol::PrintLine, line(4800),
+                         {{FakeWeight::Kind::Motion, "0.500"}});
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome cut =
+            till.run({"--check", "--only", "scale", "--json", "--timeout", "1"}, environment());
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(cut.exit, 2);
+        const QJsonObject entry = cut.json()["devices"].toArray().at(0).toObject();
+        QVERIFY2(entry["reason"].toString().contains("zaman aşımı"), qPrintable(entry["reason"].toString()));
+        QVERIFY(!entry.contains("weight"));
+        QVERIFY(moving.answers() >= 2); // it was being read, again and again
     }
 
     // Exit codes: none found is 2 with nothing on standard output; options that cannot be used
