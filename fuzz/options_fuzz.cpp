@@ -36,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     require(o.timeoutSeconds >= 1 && o.timeoutSeconds <= 3600, "a time limit out of range");
     if (o.mode == headless::Mode::Drawer)
         require(o.drawerSlot >= 1 && o.drawerSlot <= 10, "a drawer slot out of range");
+    if (o.mode == headless::Mode::Service)
+        require(o.print && o.serviceSlot >= 1 && o.serviceSlot <= 10, "a service receipt slot out of range");
     if (o.mode == headless::Mode::Check)
         require(!o.areas.isEmpty(), "a check of no area");
     // Anything parsed is a headless mode.

@@ -9,10 +9,12 @@
 #include "devices/printercheck.h"
 #include "devices/printfollower.h"
 #include "devices/scaleread.h"
+#include "devices/servicereceipt.h"
 #include "devices/words.h"
 #include "platform/printing.h"
 #include "platform/screens.h"
 #include "platform/serialport.h"
+#include "platform/usbprinters.h"
 #include "settings/keys.h"
 
 #include <QElapsedTimer>
@@ -301,12 +303,15 @@ void CheckRun::giveUp(const QString& why)
             f->giveUp(); // reports "not printed in time" through finished()
     if (m_drawer)
         m_drawer->giveUp();
+    if (m_service)
+        m_service->giveUp(); // cancels a job still followed
     for (qsizetype i = 0; i < m_results.size(); ++i) {
         if (m_done[i])
             continue;
         Verdict& v = m_results[i];
         const QString first =
             v.kind == QLatin1String("printer")   ? words::PrinterNotAsked(v.target)
+            : v.kind == QLatin1String("service") ? words::ServiceNotPrinted(v.target)
             : v.kind == QLatin1String("network") ? v.target + QStringLiteral(" Nolu IP Bağlantı kurulamadı ")
             : v.kind == QLatin1String("display") ? DisplayFailureMessage(SerialResult::failed(why))
             : v.kind == QLatin1String("scale")   ? words::ScaleLineFailed({}).section(QLatin1Char('\n'), 0, 0)
@@ -343,6 +348,26 @@ Verdict CheckRun::openDrawer(int slot, const DeviceSettings& settings)
     connect(drawer, &devices::DrawerTest::finished, this,
             [this, index, drawer] { complete(index, drawer->verdict()); });
     QTimer::singleShot(0, drawer, &devices::DrawerTest::start);
+    waitForAll();
+    return m_results[index];
+}
+
+Verdict CheckRun::printService(int slot, const DeviceSettings& settings)
+{
+    devices::ServiceReceiptTest::Setup setup;
+    setup.slot = slot;
+    setup.queue = settings.printer[slot - 1];
+    setup.askOver = devices::PrinterLinks{m_platform.serial, UsbPrinterNodes::System()};
+    setup.followLimit =
+        std::max(std::chrono::milliseconds(0),
+                 std::min<std::chrono::milliseconds>(PrintFollower::DefaultLimit,
+                                                     remaining() - std::chrono::milliseconds(500)));
+    auto* service = new devices::ServiceReceiptTest(*m_platform.printing, setup, this);
+    m_service = service;
+    const int index = add(service->verdict(), true);
+    connect(service, &devices::ServiceReceiptTest::finished, this,
+            [this, index, service] { complete(index, service->verdict()); });
+    QTimer::singleShot(0, service, &devices::ServiceReceiptTest::start);
     waitForAll();
     return m_results[index];
 }

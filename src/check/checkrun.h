@@ -19,7 +19,8 @@ class PrintFollower;
 
 namespace devices {
 class DrawerTest;
-}
+class ServiceReceiptTest;
+} // namespace devices
 
 namespace check {
 
@@ -58,6 +59,9 @@ public:
 
     // Opens the drawer of the slot's printer and follows the kick to its end.
     devices::Verdict openDrawer(int slot, const DeviceSettings& settings);
+    // Prints the service receipt on the slot's queue, the printer asked first what it is, and
+    // follows the job to its end.
+    devices::Verdict printService(int slot, const DeviceSettings& settings);
 
     // Ends the run now (a signal asked the program to stop): every job is cancelled.
     void abort(const QString& why);
@@ -95,6 +99,7 @@ private:
     std::vector<std::unique_ptr<PingProbe>> m_pings;
     std::vector<QPointer<PrintFollower>> m_followers;
     QPointer<devices::DrawerTest> m_drawer;
+    QPointer<devices::ServiceReceiptTest> m_service;
     QEventLoop* m_loop = nullptr;
     bool m_finished = false;
     bool m_toldKnown = true; // start() tells the verdicts known at once before finished()

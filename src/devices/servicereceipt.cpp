@@ -75,22 +75,48 @@ ServiceReceiptTest::~ServiceReceiptTest() = default;
 void ServiceReceiptTest::start()
 {
     m_elapsed.start();
-    const QDateTime asked = m_setup.time.isValid() ? m_setup.time : QDateTime::currentDateTime();
-    const ServicePlan plan =
-        PlanServiceReceipt(m_setup.slot, m_setup.queue, m_printing.queueState(m_setup.queue));
+    m_asked = m_setup.time.isValid() ? m_setup.time : QDateTime::currentDateTime();
+    const QueueState state = m_printing.queueState(m_setup.queue);
+    const ServicePlan plan = PlanServiceReceipt(m_setup.slot, m_setup.queue, state);
     if (m_done)
         return; // given up while the server was asked
     if (!plan.send) {
         finish(plan.verdict);
         return;
     }
+    m_plan = plan;
     m_verdict.detail = plan.verdict.detail;
     m_note = plan.note;
+    if (!m_setup.askOver) {
+        send();
+        return;
+    }
+    // Before the job, while the printer's one connection is free: afterwards the server may
+    // still be sending it the receipt.
+    m_ask = new PrinterAsk(state, *m_setup.askOver, m_setup.askLimit, this);
+    connect(m_ask, &PrinterAsk::finished, this, [this] { asked(m_ask->word()); });
+}
 
+void ServiceReceiptTest::asked(const OwnWord& word)
+{
+    if (m_ask)
+        m_ask->deleteLater();
+    if (m_done)
+        return;
+    // Only what the printer said replaces what the caller knew.
+    if (!word.make.isEmpty() || !word.model.isEmpty() || !word.serial.isEmpty())
+        m_setup.identity = {word.make, word.model, word.serial};
+    if (const QString who = word.identity(); !who.isEmpty())
+        m_verdict.detail = joined(m_verdict.detail, QStringLiteral("yazıcı: ") + plaintext::Plain(who));
+    send();
+}
+
+void ServiceReceiptTest::send()
+{
     escpos::ServiceReceiptInput in;
-    in.dots = plan.dots;
-    in.encoding = plan.encoding;
-    in.time = asked;
+    in.dots = m_plan.dots;
+    in.encoding = m_plan.encoding;
+    in.time = m_asked;
     in.host = m_setup.host.isEmpty() ? QSysInfo::machineHostName() : m_setup.host;
     in.queue = m_setup.queue;
     in.identity = m_setup.identity;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/printerask.h"
 #include "devices/verdict.h"
 #include "platform/servicereceipt.h"
 
@@ -8,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <chrono>
+#include <optional>
 
 class Printing;
 class PrintFollower;
@@ -40,8 +42,12 @@ public:
         int slot = 0;
         QString queue;
         escpos::PrinterIdentity identity; // what the printer said of itself, where it was asked
-        QString host;                     // empty: this computer's name
-        QDateTime time;                   // invalid: now
+        // Ask the printer over these links before printing: what it says of itself (make, model,
+        // serial) goes on the receipt; one that does not answer within the limit prints without.
+        std::optional<PrinterLinks> askOver;
+        std::chrono::milliseconds askLimit = PrinterAsk::DefaultLimit;
+        QString host;   // empty: this computer's name
+        QDateTime time; // invalid: now
         std::chrono::milliseconds followLimit{30000};
     };
     ServiceReceiptTest(Printing& printing, Setup setup, QObject* parent = nullptr);
@@ -57,6 +63,8 @@ signals:
     void finished();
 
 private:
+    void asked(const OwnWord& word);
+    void send();
     void followed(bool printed, const QString& reason);
     void finish(Verdict v);
 
@@ -64,6 +72,9 @@ private:
     Setup m_setup;
     Verdict m_verdict;
     QString m_note;
+    ServicePlan m_plan;
+    QDateTime m_asked;
+    QPointer<PrinterAsk> m_ask;
     QElapsedTimer m_elapsed;
     QPointer<PrintFollower> m_follower;
     bool m_done = false;

@@ -40,13 +40,15 @@ struct Given
 {
     bool check = false, ports = false, version = false, help = false, drawer = false, summary = false;
     bool findScale = false;
+    bool service = false;
     bool only = false, timeout = false;
 };
 
 bool takesValue(const QString& arg)
 {
-    return arg == QLatin1String("--drawer") || arg == QLatin1String("--only") ||
-           arg == QLatin1String("--prometheus") || arg == QLatin1String("--timeout");
+    return arg == QLatin1String("--drawer") || arg == QLatin1String("--service") ||
+           arg == QLatin1String("--only") || arg == QLatin1String("--prometheus") ||
+           arg == QLatin1String("--timeout");
 }
 
 // An option without a value; false when it is none of ours.
@@ -101,6 +103,13 @@ QString takeValueOption(const QString& arg, const std::optional<QString>& value,
         if (!ok || o.drawerSlot < 1 || o.drawerSlot > 10)
             return QStringLiteral("--drawer: yuva numarası 1 ile 10 arasında olmalı: ") + shown(*value);
         given.drawer = true;
+    } else if (arg == QLatin1String("--service")) {
+        if (!value)
+            return QStringLiteral("--service bir yuva numarası ister (1-10)");
+        o.serviceSlot = value->toInt(&ok);
+        if (!ok || o.serviceSlot < 1 || o.serviceSlot > 10)
+            return QStringLiteral("--service: yuva numarası 1 ile 10 arasında olmalı: ") + shown(*value);
+        given.service = true;
     } else if (arg == QLatin1String("--only")) {
         if (!value)
             return QStringLiteral("--only bir alan listesi ister (printers,network,display,monitors,scale)");
@@ -122,10 +131,26 @@ QString takeValueOption(const QString& arg, const std::optional<QString>& value,
     return {};
 }
 
+// --service N prints, so it comes with --print, as the receipt of --check does; it prints one
+// receipt and checks nothing, so the check's areas and its metrics file do not go with it.
+Options withService(Options o, const Given& given)
+{
+    if (!o.print)
+        return failed(
+            QStringLiteral("--service N yalnız --print ile kullanılır: vorkasta --print --service N"));
+    if (given.only || !o.prometheusFile.isEmpty())
+        return failed(QStringLiteral("--only ve --prometheus --print --service ile kullanılmaz"));
+    // The receipt is followed as long as every receipt is (30 s), unless told otherwise.
+    if (!given.timeout)
+        o.timeoutSeconds = ServiceTimeoutSeconds;
+    return o;
+}
+
 // The mode the options ask for, and the options that do not go with it.
 Options withMode(Options o, const Given& given, qsizetype argumentCount)
 {
-    const int modes = int(given.check) + int(given.drawer) + int(given.ports) + int(given.findScale);
+    const int modes =
+        int(given.check) + int(given.drawer) + int(given.ports) + int(given.service) + int(given.findScale);
     if (given.summary && !given.help && !given.version) {
         // The window checks everything itself and shows the result: nothing to choose.
         if (argumentCount > 1)
@@ -142,18 +167,22 @@ Options withMode(Options o, const Given& given, qsizetype argumentCount)
         return o;
     }
     if (modes > 1)
-        return failed(QStringLiteral("--check, --drawer, --ports ve --find-scale birlikte kullanılamaz"));
-    if (modes == 0)
         return failed(QStringLiteral(
-            "ne yapılacağı belli değil: --check, --drawer N, --ports ya da --find-scale (--help)"));
-    o.mode = given.check    ? Mode::Check
-             : given.drawer ? Mode::Drawer
-             : given.ports  ? Mode::Ports
-                            : Mode::FindScale;
-    if (o.mode != Mode::Check && (o.print || given.only))
-        return failed(QStringLiteral("--print ve --only yalnız --check ile kullanılır"));
+            "--check, --drawer, --ports, --print --service ve --find-scale birlikte kullanılamaz"));
+    if (modes == 0)
+        return failed(QStringLiteral("ne yapılacağı belli değil: --check, --drawer N, --print --service N, "
+                                     "--ports ya da --find-scale (--help)"));
+    o.mode = given.check     ? Mode::Check
+             : given.drawer  ? Mode::Drawer
+             : given.service ? Mode::Service
+             : given.ports   ? Mode::Ports
+                             : Mode::FindScale;
     if (o.save && o.mode != Mode::FindScale)
         return failed(QStringLiteral("--save yalnız --find-scale ile kullanılır"));
+    if (o.mode == Mode::Service)
+        return withService(std::move(o), given);
+    if (o.mode != Mode::Check && (o.print || given.only))
+        return failed(QStringLiteral("--print ve --only yalnız --check ile kullanılır"));
     if (o.mode == Mode::Ports && (given.timeout || !o.prometheusFile.isEmpty()))
         return failed(QStringLiteral("--timeout ve --prometheus --ports ile kullanılmaz"));
     // The search has its own limit, the sum of its windows, and no metrics to keep.
@@ -228,6 +257,7 @@ QString UsageText()
         "  --check              ayarlı aygıtları pencere açmadan denetler (kağıt basmaz)\n"
         "  --check --print      ayrıca her yazıcıya örnek fiş basar, müşteri ekranına iki satır yazar\n"
         "  --drawer N           N. yuvanın fiş yazıcısına bağlı para çekmecesini açar\n"
+        "  --print --service N  N. yuvanın yazıcısına servis fişi basar (ham ESC/POS kuyruğu ister)\n"
         "  --ports              görülen COM portlarını listeler (teraziport, tartiport için)\n"
         "  --find-scale         teraziyi arar: bulunan her terazi için port, hız, çerçeve, protokol\n"
         "  --find-scale --save  ilk bulunan teraziyi ayarlara yazar (tartiport, tartihiz, tartiprotokol)\n"
@@ -235,11 +265,12 @@ QString UsageText()
         "  --json               sonucu tek bir JSON belgesi olarak yazar\n"
         "  --only ALANLAR       yalnız bu alanlar: printers,network,display,monitors,scale\n"
         "  --prometheus DOSYA   sonucu node-exporter metin dosyası olarak da yazar\n"
-        "  --timeout SANİYE     denetimin en uzun süresi (varsayılan 15)\n"
+        "  --timeout SANİYE     denetimin en uzun süresi (varsayılan 15; servis fişinde 35)\n"
         "  --version            sürümü yazar\n"
         "  --help, -h           bu yardımı yazar\n"
         "\n"
         "Çıkış durumu: 0 hepsi tamam, 1 uyarı, 2 hata, 3 denetim yapılamadı.\n"
+        "Servis fişinde: 0 basıldı, 1 uyarıyla basıldı, 2 basılmadı, 3 yapılamadı.\n"
         "--find-scale: 0 terazi bulundu, 2 bulunamadı, 3 arama yapılamadı.\n");
 }
 

@@ -16,12 +16,17 @@ enum class Mode
     Window, // no option of ours: the console's window as always
     Check,
     Drawer,
+    Service, // --print --service N: the service receipt on slot N's queue
     Ports,
     FindScale, // the search for the till's scale
     Version,
     Help,
     Summary // the "Donanım Durumu" window
 };
+
+// How long --print --service N may take without --timeout: the receipt's full 30 s of follow-up,
+// and the asks around it.
+inline constexpr int ServiceTimeoutSeconds = 35;
 
 struct Options
 {
@@ -33,7 +38,8 @@ struct Options
     int timeoutSeconds = 15;
     int drawerSlot = 0;
     bool save = false; // --find-scale: keep the first scale found
-    QString error;     // one line for standard error when the options cannot be used
+    int serviceSlot = 0;
+    QString error; // one line for standard error when the options cannot be used
 };
 
 // The program's arguments, without its name.

@@ -81,12 +81,13 @@ QString cannotRun(const Options& options, const ayarmodul::DeviceSettings& setti
 {
     if (!settings.problem.isEmpty())
         return settings.problem;
-    if (options.mode == Mode::Drawer) {
-        const QString queue = settings.printer[options.drawerSlot - 1];
+    const int slot = options.mode == Mode::Drawer    ? options.drawerSlot
+                     : options.mode == Mode::Service ? options.serviceSlot
+                                                     : 0;
+    if (slot != 0) {
+        const QString queue = settings.printer[slot - 1];
         if (queue.isEmpty() || queue == keys::NoPrinter)
-            return QStringLiteral("%1. yuvada yazıcı yok (%2)")
-                .arg(options.drawerSlot)
-                .arg(keys::Printer(options.drawerSlot));
+            return QStringLiteral("%1. yuvada yazıcı yok (%2)").arg(slot).arg(keys::Printer(slot));
     }
     return {};
 }
@@ -108,6 +109,10 @@ report::Report runChecks(check::CheckRun& run, const Options& options,
     report::Report report = emptyReport(version);
     if (options.mode == Mode::Drawer) {
         report.devices << run.openDrawer(options.drawerSlot, settings);
+        return report;
+    }
+    if (options.mode == Mode::Service) {
+        report.devices << run.printService(options.serviceSlot, settings);
         return report;
     }
     report.expectsDevices =

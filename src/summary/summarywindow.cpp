@@ -81,6 +81,7 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
     setFont(LayoutFont(QStringLiteral("Arial"), 10));
     buildLayout();
     connectActions();
+    buildRowMenu();
     connectScaleSearch();
     // Fits a 1024x768 till screen with the window frame and a panel.
     resize(1000, 680);
@@ -218,29 +219,28 @@ void SummaryWindow::connectActions()
             [this](qint64 waited) { scanned(scanner::NothingRead(waited)); });
 }
 
-// The scale search has no button of its own: the Terazi row's menu offers it (any row's, on a
-// till that has no scale yet), and Ctrl+T opens it anywhere in the window.
+namespace {
+
+const QKeySequence ScaleSearchKey(Qt::CTRL | Qt::Key_T);
+
+} // namespace
+
+// The scale search has no button of its own: Ctrl+T opens it anywhere in the window, and the row
+// menu offers it (addScaleSearchEntry).
 void SummaryWindow::connectScaleSearch()
 {
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
-    connect(shortcut, &QShortcut::activated, this, &SummaryWindow::openScaleSearch);
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_table, &QWidget::customContextMenuRequested, this, [this, shortcut](const QPoint& at) {
-        const QModelIndex index = m_table->indexAt(at);
-        bool scaleRow = false, anyScale = false;
-        for (int r = 0; r < m_model->rowCount(); ++r) {
-            const bool scale = m_model->verdict(r).kind == QLatin1String("scale");
-            anyScale |= scale;
-            scaleRow |= scale && r == index.row();
-        }
-        if (!scaleRow && anyScale)
-            return;
-        QMenu menu(this);
-        QAction* search =
-            menu.addAction(QStringLiteral("Teraziyi ara…"), this, &SummaryWindow::openScaleSearch);
-        search->setShortcut(shortcut->key());
-        menu.exec(m_table->viewport()->mapToGlobal(at));
-    });
+    connect(new QShortcut(ScaleSearchKey, this), &QShortcut::activated, this,
+            &SummaryWindow::openScaleSearch);
+}
+
+// The Terazi row's menu. A till without a scale yet has no such row: Ctrl+T is its way in.
+void SummaryWindow::addScaleSearchEntry(QMenu& menu, int row)
+{
+    if (m_model->verdict(row).kind != QLatin1String("scale"))
+        return;
+    QAction* entry = menu.addAction(QStringLiteral("Teraziyi ara…"), this, &SummaryWindow::openScaleSearch);
+    entry->setShortcut(ScaleSearchKey);
+    entry->setShortcutContext(Qt::WidgetShortcut); // the window's own Ctrl+T does it outside the menu
 }
 
 ScaleSearchDialog* SummaryWindow::scaleSearch() const
@@ -553,6 +553,7 @@ QString SummaryWindow::leave()
 bool SummaryWindow::shutDown(int waitMs)
 {
     m_scanInput->cancel();
+    stopService();
     if (m_run) {
         m_run->disconnect(this);
         m_run->abort(QStringLiteral("pencere kapatıldı"));

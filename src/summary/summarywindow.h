@@ -16,11 +16,17 @@
 
 class PrintFollower;
 class QHBoxLayout;
+class QMenu;
+class QModelIndex;
 class QLabel;
 class QProgressBar;
 class QTableView;
 class QWidget;
 class WrapButton;
+
+namespace devices {
+class ServiceReceiptTest;
+}
 
 namespace summary {
 
@@ -47,7 +53,8 @@ public:
         // This computer's keyboard layout for the scanner's diagnosis; asked when a scan starts.
         std::function<std::optional<scanner::Keymap>()> keymap;
         int scanWaitMs = 30000;
-        // How long the printed report is followed before it counts as not printed.
+        // How long the printed report or service receipt is followed before it counts as not
+        // printed.
         std::chrono::milliseconds reportFollowLimit{30000};
         int scaleWindowMs = 0; // each step of the scale search; 0: the search's own
     };
@@ -64,6 +71,8 @@ public:
     // The scale search, open or not (Ctrl+T, or the Terazi row's menu).
     ScaleSearchDialog* scaleSearch() const;
     void openScaleSearch();
+    // The menu of a device row (right click, the Menu key, Shift+F10); null before it first opens.
+    QMenu* rowMenu() const { return m_rowMenu; }
 
     // The plain-text report: host, time, version, a line for each device.
     QString reportText() const;
@@ -82,6 +91,7 @@ signals:
     void runFinished();
     void scanFinished();
     void reportPrinted(bool ok);
+    void servicePrinted(bool ok);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,6 +103,7 @@ private:
     QHBoxLayout* buildButtons(QWidget* central);
     void connectActions();
     void connectScaleSearch();
+    void addScaleSearchEntry(QMenu& menu, int row);
     void startCheck(bool print);
     void deviceDone(int order, const devices::Verdict& verdict);
     void checkEnded();
@@ -106,6 +117,15 @@ private:
     void showStatus();
     void setBusy(bool busy);
     report::Report report() const;
+
+    // The device rows' menu and what it offers (summarywindow_rowmenu.cpp).
+    void buildRowMenu();
+    void openRowMenu(const QModelIndex& index, const QPoint& at);
+    void addServiceEntry(QMenu& menu, int row);
+    bool canPrintService(int row) const;
+    void printService(int row);
+    void serviceEnded();
+    void stopService();
 
     Setup m_setup;
     SummaryModel* m_model = nullptr;
@@ -128,6 +148,8 @@ private:
     QThreadPool* m_printPool;   // left to the process end while a print is blocked
     bool m_reportGoing = false; // the report is being handed over or followed
     QPointer<PrintFollower> m_reportFollower;
+    QMenu* m_rowMenu = nullptr;
+    QPointer<devices::ServiceReceiptTest> m_service; // the service receipt being printed
     QDateTime m_lastTime;
     QDateTime m_scanTime; // when the scanner was last read
     QString m_historyProblem;

@@ -2,12 +2,64 @@
 #include "platform/cups/cupsprinting.h"
 #include "support/cupsharness.h"
 #include "support/escposreader.h"
+#include "support/fakeusbnodes.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cctype>
 
 using escposreader::Item;
+
+namespace {
+
+// The print server's queue as a USB printer's: the same queue, its device URI said to be usb://,
+// so that the ask goes to the in-memory node while the bytes still reach the loopback listener.
+class UsbQueue final : public Printing
+{
+public:
+    explicit UsbQueue(QString uri) : m_uri(std::move(uri)) {}
+    QueueState queueState(const QString& name) override
+    {
+        QueueState s = m_cups.queueState(name);
+        s.deviceUri = m_uri;
+        return s;
+    }
+    PrinterList installedPrinters() override { return m_cups.installedPrinters(); }
+    QString currentPrinter() override { return m_cups.currentPrinter(); }
+    void setCurrentPrinter(const QString& name) override { m_cups.setCurrentPrinter(name); }
+    PrintResult printText(const QString& text) override { return m_cups.printText(text); }
+    PrintResult printTextOn(const QString& q, const QString& text) override
+    {
+        return m_cups.printTextOn(q, text);
+    }
+    PrintResult endDocument() override { return m_cups.endDocument(); }
+    PrintResult printDocument(const QString& q, const QString& text, const QString& code) override
+    {
+        return m_cups.printDocument(q, text, code);
+    }
+    void askJob(const QString& q, int job, bool withQueue, QObject* context,
+                std::function<void(const JobState&)> done) override
+    {
+        m_cups.askJob(q, job, withQueue, context, std::move(done));
+    }
+    void cancelJob(const QString& q, int job) override { m_cups.cancelJob(q, job); }
+    void cancelJobAndWait(const QString& q, int job, std::chrono::milliseconds limit) override
+    {
+        m_cups.cancelJobAndWait(q, job, limit);
+    }
+    PrintResult sendRaw(const QString& q, const QByteArray& bytes) override
+    {
+        return m_cups.sendRaw(q, bytes);
+    }
+    JobsLeft endJobs() override { return m_cups.endJobs(); }
+
+private:
+    CupsPrinting m_cups;
+    QString m_uri;
+};
+
+} // namespace
 
 // The service receipt through a private print server: a raw queue hands its bytes to a listener
 // on the loopback, where the reader reads them as the printer would.
@@ -147,6 +199,58 @@ private slots:
         QCOMPARE(v.headline(), QStringLiteral("durdu YAZICISI DURDURULMUŞ"));
         QCOMPARE(v.kind, QStringLiteral("service"));
         QCOMPARE(m_cups->jobCount("all", "durdu"), 0);
+    }
+
+    // Asked before the job, a USB printer tells its make, model and serial from its device ID,
+    // and they head the receipt in place of whatever was known before; one that says nothing
+    // leaves the receipt without them.
+    void identityFromThePrinter_data()
+    {
+        QTest::addColumn<QByteArray>("deviceId");
+        QTest::addColumn<QByteArrayList>("identityLines");
+        QTest::addColumn<QString>("detailHas");
+        QTest::newRow("answers") << QByteArray("MFG:EPSON;CMD:ESC/POS;MDL:TM-T20II;SN:A1B2;")
+                                 << QByteArrayList{"Marka: EPSON", "Model: TM-T20II", "Seri no: A1B2"}
+                                 << "yazıcı: EPSON TM-T20II, seri no A1B2";
+        QTest::newRow("no node") << QByteArray() << QByteArrayList{} << "";
+    }
+    void identityFromThePrinter()
+    {
+        QFETCH(QByteArray, deviceId);
+        QFETCH(QByteArrayList, identityLines);
+        QFETCH(QString, detailHas);
+        QVERIFY(m_cups->addRawQueue("usbfis", m_printer.port()));
+        QTemporaryDir sys;
+        FakeNode node;
+        node.id = deviceId;
+        node.answers = QByteArray("\x16\x12\x12\x12", 4); // on line, no fault, paper there
+        node.hasNode = !deviceId.isEmpty();
+        QVERIFY(makeSysfs(sys.path(), {node}));
+        auto nodes = std::make_shared<FakeNodes>(sys.path());
+        nodes->nodes.insert(QStringLiteral("/dev/usb/lp0"), node);
+
+        UsbQueue printing(QStringLiteral("usb://EPSON/TM-T20II?serial=A1B2"));
+        devices::ServiceReceiptTest::Setup s;
+        s.slot = 1;
+        s.queue = QStringLiteral("usbfis");
+        s.askOver = devices::PrinterLinks{nullptr, nodes};
+        devices::ServiceReceiptTest test(printing, s);
+        QSignalSpy finished(&test, &devices::ServiceReceiptTest::finished);
+        test.start();
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(test.verdict().state, devices::State::Ok);
+        QVERIFY2(test.verdict().detail.contains(detailHas), qPrintable(test.verdict().detail));
+        QCOMPARE(nodes->nodes[QStringLiteral("/dev/usb/lp0")].opened, node.hasNode);
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer.jobs.size(), 1, 10000);
+        const escposreader::Reading r = escposreader::Read(m_printer.jobs[0], {576, false});
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QByteArrayList found;
+        for (const QByteArray& line : r.lines())
+            if (line.startsWith("Marka") || line.startsWith("Model") || line.startsWith("Seri no"))
+                found << line;
+        QCOMPARE(found, identityLines);
+        QVERIFY(m_cups->removeQueue("usbfis"));
     }
 
     // A printer that takes nothing: given up on, the job is cancelled so it cannot print later.

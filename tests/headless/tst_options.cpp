@@ -28,6 +28,19 @@ private slots:
         QTest::newRow("search and check") << QStringList{"--find-scale", "--check"} << 0 << "birlikte";
         QTest::newRow("search with a time")
             << QStringList{"--find-scale", "--timeout", "5"} << 0 << "--find-scale";
+        QTest::newRow("service") << QStringList{"--print", "--service", "3"} << int(Mode::Service) << "";
+        QTest::newRow("service, other order")
+            << QStringList{"--service=10", "--json", "--print"} << int(Mode::Service) << "";
+        QTest::newRow("service without print") << QStringList{"--service", "1"} << 0 << "yalnız --print ile";
+        QTest::newRow("print alone") << QStringList{"--print"} << 0 << "--print --service N";
+        QTest::newRow("check print and service")
+            << QStringList{"--check", "--print", "--service", "1"} << 0 << "birlikte";
+        QTest::newRow("drawer and service")
+            << QStringList{"--drawer", "1", "--print", "--service", "2"} << 0 << "birlikte";
+        QTest::newRow("service 11") << QStringList{"--print", "--service", "11"} << 0 << "1 ile 10";
+        QTest::newRow("service no slot") << QStringList{"--print", "--service"} << 0 << "--service";
+        QTest::newRow("service with only")
+            << QStringList{"--print", "--service", "1", "--only", "printers"} << 0 << "--only";
         QTest::newRow("help wins") << QStringList{"--check", "--help"} << int(Mode::Help) << "";
         QTest::newRow("-h") << QStringList{"-h"} << int(Mode::Help) << "";
         QTest::newRow("version") << QStringList{"--version"} << int(Mode::Version) << "";
@@ -75,6 +88,11 @@ private slots:
         QCOMPARE(o.timeoutSeconds, 30);
         QCOMPARE(o.prometheusFile, QString("/x.prom"));
         QCOMPARE(ParseOptions({"--drawer", "7"}).drawerSlot, 7);
+        // The service receipt gets its full follow-up unless a time is given.
+        const Options service = ParseOptions({"--print", "--service", "4"});
+        QCOMPARE(service.serviceSlot, 4);
+        QCOMPARE(service.timeoutSeconds, ServiceTimeoutSeconds);
+        QCOMPARE(ParseOptions({"--print", "--service", "4", "--timeout", "20"}).timeoutSeconds, 20);
         QCOMPARE(ParseOptions({"--check"}).areas.size(), 5);
         QCOMPARE(ParseOptions({"--check", "--only", "scale"}).areas, QSet<Area>{Area::Scale});
         // Qt's own window options keep the window.

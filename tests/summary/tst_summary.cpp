@@ -15,6 +15,7 @@
 #include "summary/summarymodel.h"
 #include "summary/summarywindow.h"
 #include "support/cupsharness.h"
+#include "support/escposreader.h"
 #include "support/heldlock.h"
 #include "support/ptypair.h"
 #include "support/settingsfolder.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -30,9 +32,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -133,6 +137,15 @@ QString rowsOf(SummaryModel& m)
 QList<WrapButton*> buttonsOf(QWidget& w)
 {
     return w.findChildren<WrapButton*>();
+}
+
+// The row of the device of that kind and target, -1 when there is none.
+int rowOf(SummaryWindow& w, const QString& kind, const QString& target)
+{
+    for (int row = 0; row < w.model().deviceRows(); ++row)
+        if (w.model().verdict(row).kind == kind && w.model().verdict(row).target == target)
+            return row;
+    return -1;
 }
 
 WrapButton* button(QWidget& w, const QString& caption)
@@ -804,6 +817,123 @@ private slots:
         QTest::keyClick(copy, Qt::Key_Return);
         QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Donanım Durumu")));
         QVERIFY(w->frameGeometry().width() <= 1024 && w->frameGeometry().height() <= 768);
+    }
+
+    // The service receipt from a printer's row: its menu opened by a right click on the row, or
+    // on the selected row by the Menu key (the window system's request from the keyboard, the
+    // pointer wherever it is) or Shift+F10, and Enter takes the entry; F9 skips the menu. Its
+    // outcome goes to the status line once the job has ended; it is a print, not a check, so
+    // the rows and the history stay as they were.
+    void serviceReceiptFromARowsMenu_data()
+    {
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("status");
+        const QString printed = QStringLiteral("servis fişi basıldı: mutfak");
+        QTest::newRow("right click") << "mutfak"
+                                     << "right click" << printed;
+        QTest::newRow("Menu key") << "mutfak"
+                                  << "Menu key" << printed;
+        QTest::newRow("Shift+F10") << "mutfak"
+                                   << "Shift+F10" << printed;
+        QTest::newRow("F9") << "mutfak"
+                            << "F9" << printed;
+        QTest::newRow("missing queue") << "kayip"
+                                       << "Menu key"
+                                       << "servis fişi basılamadı: kayip YAZICISI BULUNAMADI";
+    }
+    void serviceReceiptFromARowsMenu()
+    {
+        QFETCH(QString, queue);
+        QFETCH(QString, way);
+        QFETCH(QString, status);
+        auto w = opened(setup());
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QList<history::Entry> before =
+            history::Read(QDateTime::currentDateTime().addDays(-1), historyPath());
+        const QList<devices::Verdict> rows = w->model().verdicts();
+        QTableView* table = w->table();
+        const QModelIndex network =
+            w->model().index(rowOf(*w, QStringLiteral("network"), QStringLiteral("127.0.0.1")), 0);
+        const QModelIndex printer = w->model().index(rowOf(*w, QStringLiteral("printer"), queue), 0);
+        const auto request = [&](QContextMenuEvent::Reason reason, QWidget* to, const QModelIndex& pointer) {
+            const QPoint at = table->visualRect(pointer).center();
+            QContextMenuEvent e(reason, at, table->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(to, &e);
+        };
+
+        // A row that is no printer has nothing to offer.
+        table->setFocus();
+        table->setCurrentIndex(network);
+        request(QContextMenuEvent::Keyboard, table, network);
+        QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(!w->rowMenu() || !w->rowMenu()->isVisible());
+
+        QSignalSpy done(w.get(), &SummaryWindow::servicePrinted);
+        if (way == QLatin1String("right click")) {
+            request(QContextMenuEvent::Mouse, table->viewport(), printer); // the selected row is another
+        } else {
+            table->setCurrentIndex(printer);
+            if (way == QLatin1String("Menu key"))
+                request(QContextMenuEvent::Keyboard, table, network); // the pointer over another row
+            else if (way == QLatin1String("Shift+F10"))
+                QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier);
+            else
+                QTest::keyClick(table, Qt::Key_F9);
+        }
+        if (way != QLatin1String("F9")) {
+            QTRY_VERIFY(w->rowMenu()->isVisible());
+            const QList<QAction*> entries = w->rowMenu()->actions();
+            QCOMPARE(entries.size(), 1);
+            QCOMPARE(entries[0]->text(), QStringLiteral("SERVİS FİŞİ BAS"));
+            QVERIFY(entries[0]->isEnabled());
+            QTest::keyClick(w->rowMenu(), Qt::Key_Return);
+        }
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.size(), 1);
+        const bool printed = status.startsWith(QStringLiteral("servis fişi basıldı"));
+        QCOMPARE(done.first().first().toBool(), printed);
+        QCOMPARE(w->statusText().section(QStringLiteral("; "), -1), status);
+        if (printed) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_printer->jobs.size(), 1, 10000);
+            const escposreader::Reading r = escposreader::Read(m_printer->jobs[0], {576, false});
+            QVERIFY2(r.ok(), qPrintable(r.error));
+            QVERIFY(r.lines().contains("Kuyruk: mutfak"));
+        } else {
+            QVERIFY(m_printer->jobs.isEmpty());
+        }
+        QCOMPARE(w->model().verdicts().size(), rows.size());
+        QCOMPARE(history::Read(QDateTime::currentDateTime().addDays(-1), historyPath()).size(),
+                 before.size());
+    }
+
+    // A receipt still followed when the window closes is cancelled on the way out, and the
+    // menu offers no second one meanwhile.
+    void serviceReceiptStillFollowedIsCancelledOnClose()
+    {
+        DeadPort off;
+        QVERIFY(m_cups->addRawQueue(QStringLiteral("kapali"), off.port()));
+        m_folder->set(QStringLiteral("MUTFAK3"), QStringLiteral("kapali"));
+        auto w = opened(setup());
+        const int row = rowOf(*w, QStringLiteral("printer"), QStringLiteral("kapali"));
+        w->table()->setFocus();
+        w->table()->setCurrentIndex(w->model().index(row, 0));
+        QTest::keyClick(w->table(), Qt::Key_F9);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")),
+                                  1, 20000);
+        QVERIFY(w->statusText().endsWith(QStringLiteral("servis fişi basılıyor: kapali")));
+        QTest::keyClick(w->table(), Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(w->rowMenu()->isVisible());
+        QVERIFY(!w->rowMenu()->actions().constFirst()->isEnabled());
+        w->rowMenu()->close();
+
+        w->close();
+        QCOMPARE(w->leave(), QString());
+        QCOMPARE(m_cups->jobCount(QStringLiteral("all"), QStringLiteral("kapali")), 1);
+        QCOMPARE(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")), 0);
+        w.reset();
+        QVERIFY(m_cups->removeQueue(QStringLiteral("kapali")));
     }
 };
 

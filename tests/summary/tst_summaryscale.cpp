@@ -14,6 +14,7 @@
 #include "widgets/wrapbutton.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -125,19 +126,21 @@ private slots:
         QVERIFY(again.wait(30000));
         QCOMPARE(scale.answers(), 2);
 
-        // Its row's menu: the search, and nothing of the kind on another row.
-        QStringList offered;
-        QTimer::singleShot(200, this, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                for (QAction* a : menu->actions())
-                    offered << a->text();
-                menu->actions().first()->trigger();
-                menu->close();
-            }
-        });
-        const QRect cell = w->table()->visualRect(w->model().index(row, summary::DeviceColumn));
-        emit w->table()->customContextMenuRequested(cell.center());
-        QCOMPARE(offered, QStringList{QStringLiteral("Teraziyi ara…")});
+        // Its row's menu offers the search; the display's row has nothing to offer.
+        QTableView* table = w->table();
+        const auto request = [&](int onRow) {
+            const QPoint at = table->visualRect(w->model().index(onRow, 0)).center();
+            QContextMenuEvent e(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(table->viewport(), &e);
+        };
+        request(0);
+        QVERIFY(!w->rowMenu()->isVisible());
+        request(row);
+        QTRY_VERIFY(w->rowMenu()->isVisible());
+        const QList<QAction*> entries = w->rowMenu()->actions();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0]->text(), QStringLiteral("Teraziyi ara…"));
+        QTest::keyClick(w->rowMenu(), Qt::Key_Return);
         QVERIFY(w->scaleSearch());
         QSignalSpy searched(w->scaleSearch(), &ScaleSearchDialog::searchFinished);
         QVERIFY(searched.wait(60000));
