@@ -34,7 +34,8 @@ int RunHeadless(int argc, char* argv[])
     const headless::Ending end = headless::Run(options, {.platform = services.platform(),
                                                          .whyNoScreens = whyNoScreens,
                                                          .version = Version(),
-                                                         .statusPort = StatusPort()});
+                                                         .statusPort = StatusPort(),
+                                                         .scaleWindowMs = ScaleWindowMs()});
     if (end.now) {
         runtimeDir.reset();
         ::_exit(end.status);

@@ -38,6 +38,13 @@ quint16 StatusPort()
     return ok && port > 0 && port < 65536 ? quint16(port) : quint16(9100);
 }
 
+int ScaleWindowMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("VORKASTA_SCALE_WINDOW_MS", &ok);
+    return ok && ms >= 10 && ms <= 5000 ? ms : 0;
+}
+
 QString Version()
 {
     return QStringLiteral(VORKASTA_VERSION);

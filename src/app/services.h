@@ -52,6 +52,10 @@ private:
 // tests and benchmarks point the requests at a responder of their own.
 quint16 StatusPort();
 
+// Each window of the scale search in milliseconds, from VORKASTA_SCALE_WINDOW_MS (10 to 5000);
+// 0, the search's own 300 ms, when unset. Tests shorten the search with it.
+int ScaleWindowMs();
+
 // "1.2.0", from the project's version.
 QString Version();
 

@@ -17,6 +17,7 @@ summary::SummaryWindow::Setup SummarySetup(const Platform& platform)
     setup.statusPort = StatusPort();
     setup.receipt = samples::Receipt();
     setup.displayLines = samples::DisplayLines();
+    setup.scaleWindowMs = ScaleWindowMs();
     return setup;
 }
 

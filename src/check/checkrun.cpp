@@ -8,6 +8,7 @@
 #include "devices/pingaddress.h"
 #include "devices/printercheck.h"
 #include "devices/printfollower.h"
+#include "devices/scaleread.h"
 #include "devices/servicereceipt.h"
 #include "devices/words.h"
 #include "platform/printing.h"
@@ -113,6 +114,8 @@ void CheckRun::startAreas(const DeviceSettings& settings)
         startDisplay(settings);
     if (m_plan.areas.contains(Area::Monitors))
         startMonitors();
+    if (m_plan.areas.contains(Area::Scale))
+        startScale(settings);
 }
 
 void CheckRun::waitForAll()
@@ -255,6 +258,25 @@ void CheckRun::startMonitors()
     add(monitorcheck::Counted(monitors, t.elapsed()), false);
 }
 
+void CheckRun::startScale(const DeviceSettings& settings)
+{
+    // A till without a scale has none of its keys; one with some of them gets its entry.
+    if (settings.scalePort.trimmed().isEmpty() && settings.scaleSpeed.trimmed().isEmpty() &&
+        settings.scaleProtocol.trimmed().isEmpty())
+        return;
+    const std::optional<int> number = StoredPortNumber(settings.scalePort);
+    const QString target = number ? QStringLiteral("COM%1").arg(*number) : settings.scalePort.trimmed();
+    const int index = add(Verdict::Of(QStringLiteral("scale"), std::nullopt, target), true);
+    SerialPorts* serial = m_platform.serial;
+    auto ended = m_ended;
+    // The reading blocks on the line; the run's end stops it within one slice.
+    m_pool.start([this, index, serial, settings, ended] {
+        const Verdict v = devices::CheckScale(*serial, settings, devices::ScaleTiming{}, ended.get());
+        QMetaObject::invokeMethod(
+            this, [this, index, v] { complete(index, v); }, Qt::QueuedConnection);
+    });
+}
+
 void CheckRun::complete(int index, const Verdict& verdict)
 {
     if (index < 0 || index >= m_results.size() || m_done[index])
@@ -293,6 +315,7 @@ void CheckRun::giveUp(const QString& why)
             : v.kind == QLatin1String("service") ? words::ServiceNotPrinted(v.target)
             : v.kind == QLatin1String("network") ? v.target + QStringLiteral(" Nolu IP Bağlantı kurulamadı ")
             : v.kind == QLatin1String("display") ? DisplayFailureMessage(SerialResult::failed(why))
+            : v.kind == QLatin1String("scale")   ? words::ScaleLineFailed({}).section(QLatin1Char('\n'), 0, 0)
                                                  : v.target;
         v.state = devices::State::Failed;
         v.message = words::WithCause(first, why);

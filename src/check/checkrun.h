@@ -44,7 +44,7 @@ public:
     ~CheckRun() override;
 
     // Returns when every check has ended or the time is up; the results in a fixed order:
-    // printers by slot, addresses by slot, the display, the monitors.
+    // printers by slot, addresses by slot, the display, the monitors, the scale.
     QList<devices::Verdict> run(const DeviceSettings& settings);
 
     // The same checks without waiting: deviceDone() for each verdict as it is known (those known
@@ -79,6 +79,7 @@ private:
     void startNetwork(const DeviceSettings& settings);
     void startDisplay(const DeviceSettings& settings);
     void startMonitors();
+    void startScale(const DeviceSettings& settings);
     void startAreas(const DeviceSettings& settings);
     void waitForAll();
     void endRun();

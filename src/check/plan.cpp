@@ -5,7 +5,7 @@ namespace check {
 QSet<Area> AllAreas()
 {
     QSet<Area> all;
-    for (Area a : {Area::Printers, Area::Network, Area::Display, Area::Monitors})
+    for (Area a : {Area::Printers, Area::Network, Area::Display, Area::Monitors, Area::Scale})
         all.insert(a);
     return all;
 }

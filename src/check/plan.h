@@ -12,7 +12,8 @@ enum class Area
     Printers,
     Network,
     Display,
-    Monitors
+    Monitors,
+    Scale
 };
 
 // Every area: what a check looks at unless told otherwise.

@@ -1,9 +1,11 @@
 #include "devices/scalesearch.h"
 
+#include "devices/printerlink.h"
 #include "platform/comports.h"
 #include "settings/storedport.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -93,6 +95,31 @@ ScaleSearchOptions SearchOptionsFor(const ayarmodul::DeviceSettings& settings)
     return options;
 }
 
+PrinterPorts SerialPrinterPorts(Printing& printing)
+{
+    PrinterPorts out;
+    const PrinterList queues = printing.installedPrinters();
+    if (!queues.ok) {
+        out.problem = queues.reason;
+        return out;
+    }
+    for (const QString& queue : queues.names) {
+        const QueueState state = printing.queueState(queue);
+        if (!state.ok) {
+            out.problem = queue + QStringLiteral(": ") + state.reason;
+            continue;
+        }
+        const PrinterLink link = LinkOf(state.deviceUri);
+        if (link.kind != PrinterLink::Kind::Serial || link.device.isEmpty())
+            continue;
+        // A link such as /dev/serial/by-id/... names the same port as its target.
+        const QFileInfo info(link.device);
+        const QString device = info.exists() ? info.canonicalFilePath() : link.device;
+        out.devices.insert(device, QStringLiteral("%1 fiş yazıcısının portu (CUPS)").arg(queue));
+    }
+    return out;
+}
+
 ScaleSearchResult SearchScales(SerialPorts& ports, const ScaleSearchOptions& options,
                                const std::atomic<bool>& stop,
                                const std::function<void(const ScaleSearchProgress&)>& progress)
@@ -115,6 +142,8 @@ ScaleSearchResult SearchScales(SerialPorts& ports, const ScaleSearchOptions& opt
             result.skipped << SkippedPort{n, device, QStringLiteral("müşteri ekranının portu (teraziport)")};
         else if (device.isEmpty())
             result.skipped << SkippedPort{n, device, QStringLiteral("aygıt yok")};
+        else if (options.avoid.contains(device))
+            result.skipped << SkippedPort{n, device, options.avoid.value(device)};
         else if (seen.contains(device))
             result.skipped << SkippedPort{n, device,
                                           QStringLiteral("COM%1 ile aynı aygıt").arg(seen[device])};

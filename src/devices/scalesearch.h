@@ -2,9 +2,11 @@
 
 #include "devices/scaleprotocol.h"
 #include "devices/scaleread.h"
+#include "platform/printing.h"
 #include "platform/serialport.h"
 #include "settings/devicesettings.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <atomic>
@@ -21,10 +23,22 @@ struct ScaleSearchOptions
     QList<int> speeds{9600, 4800, 19200, 2400}; // tried in this order
     int listenMs = 300;                         // how long a setting is listened to for a continuous scale
     int answerMs = 300;                         // how long a request waits for its answer
+    // Devices never opened, with why: a receipt printer's serial line would print the requests.
+    QHash<QString, QString> avoid;
 };
 
 // The search of every port but the customer display's, as the settings name it.
 ScaleSearchOptions SearchOptionsFor(const ayarmodul::DeviceSettings& settings);
+
+// The serial lines the print server's queues print on (a serial: device URI), each with its
+// queue, as ScaleSearchOptions::avoid takes them; problem says why they are unknown (no print
+// server), empty when the server answered.
+struct PrinterPorts
+{
+    QHash<QString, QString> devices;
+    QString problem;
+};
+PrinterPorts SerialPrinterPorts(Printing& printing);
 
 struct FoundScale
 {

@@ -16,6 +16,8 @@ std::optional<Area> areaNamed(const QString& name)
         return Area::Display;
     if (name == QLatin1String("monitors"))
         return Area::Monitors;
+    if (name == QLatin1String("scale"))
+        return Area::Scale;
     return std::nullopt;
 }
 
@@ -37,6 +39,7 @@ Options failed(const QString& why)
 struct Given
 {
     bool check = false, ports = false, version = false, help = false, drawer = false, summary = false;
+    bool findScale = false;
     bool service = false;
     bool only = false, timeout = false;
 };
@@ -61,6 +64,10 @@ bool takeFlag(const QString& arg, Options& o, Given& given)
         given.summary = true;
     else if (arg == QLatin1String("--ports"))
         given.ports = true;
+    else if (arg == QLatin1String("--find-scale"))
+        given.findScale = true;
+    else if (arg == QLatin1String("--save"))
+        o.save = true;
     else if (arg == QLatin1String("--version"))
         given.version = true;
     else if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
@@ -76,7 +83,8 @@ QString takeAreas(const QString& value, Options& o)
     for (const QString& name : value.split(QLatin1Char(','))) {
         const std::optional<Area> area = areaNamed(name.trimmed());
         if (!area)
-            return QStringLiteral("--only: bilinmeyen alan: \"%1\" (printers, network, display, monitors)")
+            return QStringLiteral(
+                       "--only: bilinmeyen alan: \"%1\" (printers, network, display, monitors, scale)")
                 .arg(shown(name));
         o.areas.insert(*area);
     }
@@ -104,7 +112,7 @@ QString takeValueOption(const QString& arg, const std::optional<QString>& value,
         given.service = true;
     } else if (arg == QLatin1String("--only")) {
         if (!value)
-            return QStringLiteral("--only bir alan listesi ister (printers,network,display,monitors)");
+            return QStringLiteral("--only bir alan listesi ister (printers,network,display,monitors,scale)");
         given.only = true;
         return takeAreas(*value, o);
     } else if (arg == QLatin1String("--prometheus")) {
@@ -141,7 +149,8 @@ Options withService(Options o, const Given& given)
 // The mode the options ask for, and the options that do not go with it.
 Options withMode(Options o, const Given& given, qsizetype argumentCount)
 {
-    const int modes = int(given.check) + int(given.drawer) + int(given.ports) + int(given.service);
+    const int modes =
+        int(given.check) + int(given.drawer) + int(given.ports) + int(given.service) + int(given.findScale);
     if (given.summary && !given.help && !given.version) {
         // The window checks everything itself and shows the result: nothing to choose.
         if (argumentCount > 1)
@@ -158,21 +167,27 @@ Options withMode(Options o, const Given& given, qsizetype argumentCount)
         return o;
     }
     if (modes > 1)
-        return failed(
-            QStringLiteral("--check, --drawer, --ports ve --print --service birlikte kullanılamaz"));
-    if (modes == 0)
         return failed(QStringLiteral(
-            "ne yapılacağı belli değil: --check, --drawer N, --print --service N ya da --ports (--help)"));
+            "--check, --drawer, --ports, --print --service ve --find-scale birlikte kullanılamaz"));
+    if (modes == 0)
+        return failed(QStringLiteral("ne yapılacağı belli değil: --check, --drawer N, --print --service N, "
+                                     "--ports ya da --find-scale (--help)"));
     o.mode = given.check     ? Mode::Check
              : given.drawer  ? Mode::Drawer
              : given.service ? Mode::Service
-                             : Mode::Ports;
+             : given.ports   ? Mode::Ports
+                             : Mode::FindScale;
+    if (o.save && o.mode != Mode::FindScale)
+        return failed(QStringLiteral("--save yalnız --find-scale ile kullanılır"));
     if (o.mode == Mode::Service)
         return withService(std::move(o), given);
     if (o.mode != Mode::Check && (o.print || given.only))
         return failed(QStringLiteral("--print ve --only yalnız --check ile kullanılır"));
     if (o.mode == Mode::Ports && (given.timeout || !o.prometheusFile.isEmpty()))
         return failed(QStringLiteral("--timeout ve --prometheus --ports ile kullanılmaz"));
+    // The search has its own limit, the sum of its windows, and no metrics to keep.
+    if (o.mode == Mode::FindScale && (given.timeout || !o.prometheusFile.isEmpty()))
+        return failed(QStringLiteral("--timeout ve --prometheus --find-scale ile kullanılmaz"));
     return o;
 }
 
@@ -243,17 +258,20 @@ QString UsageText()
         "  --check --print      ayrıca her yazıcıya örnek fiş basar, müşteri ekranına iki satır yazar\n"
         "  --drawer N           N. yuvanın fiş yazıcısına bağlı para çekmecesini açar\n"
         "  --print --service N  N. yuvanın yazıcısına servis fişi basar (ham ESC/POS kuyruğu ister)\n"
-        "  --ports              görülen COM portlarını listeler (teraziport için)\n"
+        "  --ports              görülen COM portlarını listeler (teraziport, tartiport için)\n"
+        "  --find-scale         teraziyi arar: bulunan her terazi için port, hız, çerçeve, protokol\n"
+        "  --find-scale --save  ilk bulunan teraziyi ayarlara yazar (tartiport, tartihiz, tartiprotokol)\n"
         "  --summary            Donanım Durumu penceresini açar: her aygıt bir bakışta\n"
         "  --json               sonucu tek bir JSON belgesi olarak yazar\n"
-        "  --only ALANLAR       yalnız bu alanlar: printers,network,display,monitors\n"
+        "  --only ALANLAR       yalnız bu alanlar: printers,network,display,monitors,scale\n"
         "  --prometheus DOSYA   sonucu node-exporter metin dosyası olarak da yazar\n"
         "  --timeout SANİYE     denetimin en uzun süresi (varsayılan 15; servis fişinde 35)\n"
         "  --version            sürümü yazar\n"
         "  --help, -h           bu yardımı yazar\n"
         "\n"
         "Çıkış durumu: 0 hepsi tamam, 1 uyarı, 2 hata, 3 denetim yapılamadı.\n"
-        "Servis fişinde: 0 basıldı, 1 uyarıyla basıldı, 2 basılmadı, 3 yapılamadı.\n");
+        "Servis fişinde: 0 basıldı, 1 uyarıyla basıldı, 2 basılmadı, 3 yapılamadı.\n"
+        "--find-scale: 0 terazi bulundu, 2 bulunamadı, 3 arama yapılamadı.\n");
 }
 
 } // namespace headless

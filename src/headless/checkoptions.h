@@ -18,6 +18,7 @@ enum class Mode
     Drawer,
     Service, // --print --service N: the service receipt on slot N's queue
     Ports,
+    FindScale, // the search for the till's scale
     Version,
     Help,
     Summary // the "Donanım Durumu" window
@@ -36,6 +37,7 @@ struct Options
     QString prometheusFile;
     int timeoutSeconds = 15;
     int drawerSlot = 0;
+    bool save = false; // --find-scale: keep the first scale found
     int serviceSlot = 0;
     QString error; // one line for standard error when the options cannot be used
 };

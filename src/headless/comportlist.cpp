@@ -6,6 +6,8 @@
 #include "platform/comports.h"
 #include "platform/mscomm.h"
 #include "report/formats.h"
+#include "settings/devicesettings.h"
+#include "settings/storedport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -73,18 +75,34 @@ QList<ComPortEntry> ListComPorts(const QString& byIdFolder)
     return ports;
 }
 
+void NameSettings(QList<ComPortEntry>& ports, const ayarmodul::DeviceSettings& settings)
+{
+    const std::optional<int> display = StoredPortNumber(settings.port);
+    const std::optional<int> scale = StoredPortNumber(settings.scalePort);
+    for (ComPortEntry& e : ports) {
+        QStringList uses;
+        if (display == e.number)
+            uses << QStringLiteral("teraziport: müşteri ekranı");
+        if (scale == e.number)
+            uses << QStringLiteral("tartiport: terazi");
+        e.use = uses.join(QStringLiteral(", "));
+    }
+}
+
 QString FormatPortTable(const QList<ComPortEntry>& ports)
 {
     if (ports.isEmpty())
         return QStringLiteral("COM portu bulunamadı\n");
     QList<QStringList> rows{{QStringLiteral("PORT"), QStringLiteral("AYGIT"), QStringLiteral("BY-ID"),
-                             QStringLiteral("ÜRETİCİ"), QStringLiteral("ÜRÜN"), QStringLiteral("DURUM")}};
+                             QStringLiteral("ÜRETİCİ"), QStringLiteral("ÜRÜN"), QStringLiteral("AYAR"),
+                             QStringLiteral("DURUM")}};
     for (const ComPortEntry& e : ports)
         rows << QStringList{QStringLiteral("COM%1").arg(e.number),
                             e.device,
                             e.byId.isEmpty() ? QStringLiteral("-") : e.byId,
                             e.maker.isEmpty() ? QStringLiteral("-") : e.maker,
                             e.product.isEmpty() ? QStringLiteral("-") : e.product,
+                            e.use.isEmpty() ? QStringLiteral("-") : e.use,
                             e.denied     ? words::PortDenied(e.reason)
                             : !e.busy    ? words::PortFree()
                             : e.unusable ? words::PortUnusable(e.reason)
@@ -108,6 +126,7 @@ QString FormatPortJson(const QList<ComPortEntry>& ports, const QString& host, co
                                 {QStringLiteral("product"), e.product},
                                 {QStringLiteral("busy"), e.busy},
                                 {QStringLiteral("denied"), e.denied},
+                                {QStringLiteral("use"), e.use},
                                 {QStringLiteral("reason"), e.reason}});
     const QJsonObject doc{{QStringLiteral("host"), host},
                           {QStringLiteral("time"), time},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/devicesettings.h"
+
 #include <QList>
 #include <QString>
 
@@ -17,11 +19,16 @@ struct ComPortEntry
     bool unusable = false; // no serial port there at all: the device is gone, or a plain file
     bool denied = false;   // this user may not open it (the dialout group): nobody need hold it
     QString reason;        // why it could not be opened
+    QString use; // what the settings keep on it: "teraziport: müşteri ekranı", "tartiport: terazi"
 };
 
 // COM1 to COM36 as the console numbers them (ports/ links or the Wine order), the numbers
 // without a device left out. byIdFolder is /dev/serial/by-id but for tests.
 QList<ComPortEntry> ListComPorts(const QString& byIdFolder = QStringLiteral("/dev/serial/by-id"));
+
+// Names the ports the settings keep the customer display and the scale on. Read from the saved
+// keys only: listing the ports never writes to them, so nothing is asked of a scale here.
+void NameSettings(QList<ComPortEntry>& ports, const ayarmodul::DeviceSettings& settings);
 
 QString FormatPortTable(const QList<ComPortEntry>& ports);
 QString FormatPortJson(const QList<ComPortEntry>& ports, const QString& host, const QString& time,

@@ -4,6 +4,7 @@
 #include "devices/samples.h"
 #include "devices/words.h"
 #include "headless/comportlist.h"
+#include "headless/findscale.h"
 #include "headless/signalwatch.h"
 #include "platform/cups/cupsprinting.h"
 #include "report/formats.h"
@@ -66,7 +67,9 @@ int refuse(const QString& why, bool json, const QString& version, const QString&
 
 void listPorts(const Options& options, const QString& version)
 {
-    const QList<ComPortEntry> ports = ListComPorts();
+    QList<ComPortEntry> ports = ListComPorts();
+    // Without a settings file the ports are listed all the same, none named.
+    NameSettings(ports, ayarmodul::DeviceSettings::Read());
     write(stdout, options.json
                       ? FormatPortJson(ports, QSysInfo::machineHostName(),
                                        report::IsoTimeWithOffset(QDateTime::currentDateTime()), version)
@@ -112,9 +115,9 @@ report::Report runChecks(check::CheckRun& run, const Options& options,
         report.devices << run.printService(options.serviceSlot, settings);
         return report;
     }
-    report.expectsDevices = options.areas.contains(check::Area::Printers) ||
-                            options.areas.contains(check::Area::Network) ||
-                            options.areas.contains(check::Area::Display);
+    report.expectsDevices =
+        options.areas.contains(check::Area::Printers) || options.areas.contains(check::Area::Network) ||
+        options.areas.contains(check::Area::Display) || options.areas.contains(check::Area::Scale);
     report.devices = run.run(settings);
     return report;
 }
@@ -187,6 +190,8 @@ Ending Run(const Options& options, const Setup& setup)
         listPorts(options, setup.version);
         return {report::Ok};
     }
+    if (options.mode == Mode::FindScale)
+        return FindScale(options, setup);
     // One reading for the whole run: a save meanwhile is all in it or not at all.
     const ayarmodul::DeviceSettings settings = ayarmodul::DeviceSettings::Read();
     if (const QString why = cannotRun(options, settings); !why.isEmpty())

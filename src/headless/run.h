@@ -29,6 +29,8 @@ struct Setup
     QString whyNoScreens;
     QString version;
     quint16 statusPort = 9100;
+    // Each window of the scale search, when not the usual 300 ms (VORKASTA_SCALE_WINDOW_MS).
+    int scaleWindowMs = 0;
 };
 
 struct Ending
@@ -39,9 +41,9 @@ struct Ending
     bool now = false;
 };
 
-// Runs --check, --drawer, --print --service or --ports to its end on the application's event loop. The status
-// follows the monitoring-plugin convention: 0 all OK, 1 a warning, 2 a failure, 3 the check
-// itself could not run.
+// Runs --check, --drawer, --print --service, --ports or --find-scale to its end on the
+// application's event loop. The status follows the monitoring-plugin convention: 0 all OK, 1 a
+// warning, 2 a failure, 3 the check itself could not run.
 Ending Run(const Options& options, const Setup& setup);
 
 } // namespace headless

@@ -183,6 +183,9 @@ QString FormatJson(const Report& report)
         o.insert(QStringLiteral("ms"), d.ms ? QJsonValue(double(*d.ms)) : QJsonValue(QJsonValue::Null));
         o.insert(QStringLiteral("reason"), ReasonOf(d));
         o.insert(QStringLiteral("detail"), d.detail);
+        // A number, not a metric: scripts take it from here.
+        if (d.weight)
+            o.insert(QStringLiteral("weight"), *d.weight);
         devices.append(o);
     }
     QJsonObject doc;

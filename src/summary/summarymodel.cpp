@@ -121,7 +121,8 @@ QVariant SummaryModel::data(const QModelIndex& index, int role) const
         case TimeColumn:
             return v.ms ? QStringLiteral("%1 ms").arg(*v.ms) : QString();
         case ReasonColumn:
-            return report::ReasonLine(v);
+            // A weight read is what the staff look for on the scale's row.
+            return v.weight && v.state == devices::State::Ok ? v.headline() : report::ReasonLine(v);
         case DaysColumn: {
             // Read out instead of the squares the delegate paints.
             int failed = 0, warned = 0, passed = 0;

@@ -9,6 +9,7 @@
 #include "report/formats.h"
 #include "report/history.h"
 #include "report/reason.h"
+#include "summary/scalesearchdialog.h"
 #include "summary/scaninput.h"
 #include "summary/stripdelegate.h"
 #include "summary/summarymodel.h"
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QShortcut>
@@ -91,6 +93,7 @@ SummaryWindow::SummaryWindow(Setup setup, QWidget* parent)
     buildLayout();
     connectActions();
     buildRowMenu();
+    connectScaleSearch();
     // Fits a 1024x768 till screen with the window frame and a panel.
     resize(1000, 680);
     refreshHistory();
@@ -229,6 +232,58 @@ void SummaryWindow::connectActions()
     });
     // Keys straight after a reading are its own: the field keeps the focus until they are in.
     connect(m_scanInput, &ScanInput::settled, this, &SummaryWindow::endScan);
+}
+
+namespace {
+
+const QKeySequence ScaleSearchKey(Qt::CTRL | Qt::Key_T);
+
+} // namespace
+
+// The scale search has no button of its own: Ctrl+T opens it anywhere in the window, and the row
+// menu offers it (addScaleSearchEntry).
+void SummaryWindow::connectScaleSearch()
+{
+    connect(new QShortcut(ScaleSearchKey, this), &QShortcut::activated, this,
+            &SummaryWindow::openScaleSearch);
+}
+
+// The Terazi row's menu. A till without a scale yet has no such row: Ctrl+T is its way in.
+void SummaryWindow::addScaleSearchEntry(QMenu& menu, int row)
+{
+    if (m_model->verdict(row).kind != QLatin1String("scale"))
+        return;
+    QAction* entry = menu.addAction(QStringLiteral("Teraziyi ara…"), this, &SummaryWindow::openScaleSearch);
+    entry->setShortcut(ScaleSearchKey);
+    entry->setShortcutContext(Qt::WidgetShortcut); // the window's own Ctrl+T does it outside the menu
+}
+
+ScaleSearchDialog* SummaryWindow::scaleSearch() const
+{
+    return m_scaleSearch;
+}
+
+void SummaryWindow::openScaleSearch()
+{
+    if (m_scaleSearch) {
+        m_scaleSearch->raise();
+        m_scaleSearch->activateWindow();
+        return;
+    }
+    ScaleSearchDialog::Setup setup;
+    setup.serial = m_setup.platform.serial;
+    setup.printing = m_setup.platform.printing;
+    setup.settings = m_setup.settings;
+    setup.windowMs = m_setup.scaleWindowMs;
+    auto* dialog = new ScaleSearchDialog(std::move(setup), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_scaleSearch = dialog;
+    // A scale saved is checked at once: its row shows the weight read at the new settings.
+    connect(dialog, &ScaleSearchDialog::saved, this, [this] {
+        if (!m_run)
+            startCheck(false);
+    });
+    dialog->open();
 }
 
 SummaryWindow::~SummaryWindow()
@@ -513,6 +568,8 @@ void SummaryWindow::closeEvent(QCloseEvent* event)
 {
     // Closes at once: a run still going is ended by shutDown(), never waited for here.
     m_scanInput->cancel();
+    if (m_scaleSearch)
+        m_scaleSearch->close(); // stops its search
     event->accept();
 }
 

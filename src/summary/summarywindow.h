@@ -30,6 +30,7 @@ class ServiceReceiptTest;
 
 namespace summary {
 
+class ScaleSearchDialog;
 class ScanInput;
 class SummaryModel;
 
@@ -55,6 +56,7 @@ public:
         // How long the printed report or service receipt is followed before it counts as not
         // printed.
         std::chrono::milliseconds reportFollowLimit{30000};
+        int scaleWindowMs = 0; // each step of the scale search; 0: the search's own
     };
 
     explicit SummaryWindow(Setup setup, QWidget* parent = nullptr);
@@ -66,6 +68,9 @@ public:
     ScanInput* scanInput() const { return m_scanInput; }
     QString statusText() const;
     bool running() const { return m_run != nullptr; }
+    // The scale search, open or not (Ctrl+T, or the Terazi row's menu).
+    ScaleSearchDialog* scaleSearch() const;
+    void openScaleSearch();
     // The menu of a device row (right click, the Menu key, Shift+F10); null before it first opens.
     QMenu* rowMenu() const { return m_rowMenu; }
 
@@ -97,6 +102,8 @@ private:
     void buildScanRow(QWidget* central);
     QHBoxLayout* buildButtons(QWidget* central);
     void connectActions();
+    void connectScaleSearch();
+    void addScaleSearchEntry(QMenu& menu, int row);
     void startCheck(bool print);
     void deviceDone(int order, const devices::Verdict& verdict);
     void checkEnded();
@@ -150,6 +157,7 @@ private:
     QString m_historyProblem;
     QString m_settingsProblem; // why the last run could not read the settings
     QString m_note;
+    QPointer<ScaleSearchDialog> m_scaleSearch;
 };
 
 } // namespace summary

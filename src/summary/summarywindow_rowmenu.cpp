@@ -87,6 +87,7 @@ void SummaryWindow::openRowMenu(const QModelIndex& index, const QPoint& at)
         return;
     m_rowMenu->clear();
     addServiceEntry(*m_rowMenu, index.row());
+    addScaleSearchEntry(*m_rowMenu, index.row());
     if (m_rowMenu->isEmpty())
         return;
     m_rowMenu->popup(at);

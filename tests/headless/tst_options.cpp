@@ -22,6 +22,12 @@ private slots:
                                     << int(Mode::Check) << "";
         QTest::newRow("drawer") << QStringList{"--drawer", "10", "--json"} << int(Mode::Drawer) << "";
         QTest::newRow("ports") << QStringList{"--ports"} << int(Mode::Ports) << "";
+        QTest::newRow("find scale") << QStringList{"--find-scale", "--save", "--json"} << int(Mode::FindScale)
+                                    << "";
+        QTest::newRow("save without search") << QStringList{"--check", "--save"} << 0 << "--save";
+        QTest::newRow("search and check") << QStringList{"--find-scale", "--check"} << 0 << "birlikte";
+        QTest::newRow("search with a time")
+            << QStringList{"--find-scale", "--timeout", "5"} << 0 << "--find-scale";
         QTest::newRow("service") << QStringList{"--print", "--service", "3"} << int(Mode::Service) << "";
         QTest::newRow("service, other order")
             << QStringList{"--service=10", "--json", "--print"} << int(Mode::Service) << "";
@@ -87,7 +93,8 @@ private slots:
         QCOMPARE(service.serviceSlot, 4);
         QCOMPARE(service.timeoutSeconds, ServiceTimeoutSeconds);
         QCOMPARE(ParseOptions({"--print", "--service", "4", "--timeout", "20"}).timeoutSeconds, 20);
-        QCOMPARE(ParseOptions({"--check"}).areas.size(), 4);
+        QCOMPARE(ParseOptions({"--check"}).areas.size(), 5);
+        QCOMPARE(ParseOptions({"--check", "--only", "scale"}).areas, QSet<Area>{Area::Scale});
         // Qt's own window options keep the window.
         QVERIFY(!WantsHeadless({"-platform", "offscreen"}));
         QVERIFY(!WantsHeadless({}));
