@@ -212,7 +212,7 @@ QString UsageText()
         "  --check              ayarlı aygıtları pencere açmadan denetler (kağıt basmaz)\n"
         "  --check --print      ayrıca her yazıcıya örnek fiş basar, müşteri ekranına iki satır yazar\n"
         "  --drawer N           N. yuvanın fiş yazıcısına bağlı para çekmecesini açar\n"
-        "  --ports              görülen COM portlarını listeler (teraziport için)\n"
+        "  --ports              görülen COM portlarını (teraziport için) ve USB yazıcıları listeler\n"
         "  --summary            Donanım Durumu penceresini açar: her aygıt bir bakışta\n"
         "  --json               sonucu tek bir JSON belgesi olarak yazar\n"
         "  --only ALANLAR       yalnız bu alanlar: printers,network,display,monitors\n"

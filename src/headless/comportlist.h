@@ -22,8 +22,19 @@ struct ComPortEntry
 // without a device left out. byIdFolder is /dev/serial/by-id but for tests.
 QList<ComPortEntry> ListComPorts(const QString& byIdFolder = QStringLiteral("/dev/serial/by-id"));
 
-QString FormatPortTable(const QList<ComPortEntry>& ports);
+// A receipt printer on USB, as the kernel's printer driver holds it: what a queue's
+// usb://MAKE/MODEL?serial=SERIAL must name for the program to ask it for its state.
+struct UsbPrinterEntry
+{
+    QString node; // /dev/usb/lp0
+    QString make, model, serial;
+};
+
+// From the device IDs under sysfsRoot/class/usbmisc; nothing is opened or sent.
+QList<UsbPrinterEntry> ListUsbPrinters(const QString& sysfsRoot = QStringLiteral("/sys"));
+
+QString FormatPortTable(const QList<ComPortEntry>& ports, const QList<UsbPrinterEntry>& printers = {});
 QString FormatPortJson(const QList<ComPortEntry>& ports, const QString& host, const QString& time,
-                       const QString& version);
+                       const QString& version, const QList<UsbPrinterEntry>& printers = {});
 
 } // namespace headless

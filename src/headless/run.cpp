@@ -67,10 +67,11 @@ int refuse(const QString& why, bool json, const QString& version, const QString&
 void listPorts(const Options& options, const QString& version)
 {
     const QList<ComPortEntry> ports = ListComPorts();
-    write(stdout, options.json
-                      ? FormatPortJson(ports, QSysInfo::machineHostName(),
-                                       report::IsoTimeWithOffset(QDateTime::currentDateTime()), version)
-                      : FormatPortTable(ports));
+    const QList<UsbPrinterEntry> printers = ListUsbPrinters();
+    write(stdout, options.json ? FormatPortJson(ports, QSysInfo::machineHostName(),
+                                                report::IsoTimeWithOffset(QDateTime::currentDateTime()),
+                                                version, printers)
+                               : FormatPortTable(ports, printers));
 }
 
 // Why the run cannot go on with these settings; empty when it can.

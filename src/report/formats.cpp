@@ -166,6 +166,12 @@ QString FormatJson(const Report& report)
         o.insert(QStringLiteral("ms"), d.ms ? QJsonValue(double(*d.ms)) : QJsonValue(QJsonValue::Null));
         o.insert(QStringLiteral("reason"), ReasonOf(d));
         o.insert(QStringLiteral("detail"), d.detail);
+        // A printer's own names, only where it gave them.
+        for (const auto& [key, value] :
+             {std::pair{QStringLiteral("make"), d.make}, std::pair{QStringLiteral("model"), d.model},
+              std::pair{QStringLiteral("serial"), d.serial}})
+            if (!value.isEmpty())
+                o.insert(key, value);
         devices.append(o);
     }
     QJsonObject doc;
