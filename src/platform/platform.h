@@ -29,5 +29,5 @@ struct Platform
     Printing* printing = nullptr;
     SerialPorts* serial = nullptr; // makes each window's own serial port object
     // The USB printer nodes; shared, as an ask that outlives a window may still hold them.
-    std::shared_ptr<UsbPrinterNodes> usb;
+    std::shared_ptr<UsbPrinterNodes> usb{};
 };
