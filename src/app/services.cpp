@@ -6,6 +6,7 @@
 #include "platform/gui/qttoolkit.h"
 #include "platform/mscomm.h"
 #include "platform/posixprocesses.h"
+#include "platform/usbprinters.h"
 
 #include <cstdio>
 
@@ -18,7 +19,8 @@ RealServices::RealServices(const Options& options)
                                                             .screens = m_screens.get(),
                                                             .processes = m_processes.get(),
                                                             .printing = m_printing.get(),
-                                                            .serial = m_serial.get()}
+                                                            .serial = m_serial.get(),
+                                                            .usb = UsbPrinterNodes::System()}
 {
     // The ping adapter beside the executable comes before the system's ping.
     PrependToPath(AdapterFolder());

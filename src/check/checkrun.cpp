@@ -6,6 +6,7 @@
 #include "devices/monitorcheck.h"
 #include "devices/networkcheck.h"
 #include "devices/pingaddress.h"
+#include "devices/printerask.h"
 #include "devices/printercheck.h"
 #include "devices/printfollower.h"
 #include "devices/scaleread.h"
@@ -146,9 +147,9 @@ void CheckRun::startPrinters(const DeviceSettings& settings)
         m_pool.start([this, index, n, name, asUtf8, printing, print, receipt, ended] {
             QElapsedTimer t;
             t.start();
-            const printercheck::QueueDecision queue =
-                printercheck::JudgeQueue(n, name, printing->queueState(name),
-                                         print ? printercheck::Use::Print : printercheck::Use::Check, asUtf8);
+            const QueueState state = printing->queueState(name);
+            const printercheck::QueueDecision queue = printercheck::JudgeQueue(
+                n, name, state, print ? printercheck::Use::Print : printercheck::Use::Check, asUtf8);
             Verdict v = queue.verdict;
             int job = 0;
             if (print && queue.send && !*ended) {
@@ -167,13 +168,15 @@ void CheckRun::startPrinters(const DeviceSettings& settings)
             v.ms = t.elapsed();
             QMetaObject::invokeMethod(
                 this,
-                [this, index, v, job, name, printing, note = queue.note] {
-                    if (job == 0)
-                        complete(index, v);
-                    else if (*m_ended)
+                [this, index, v, job, name, printing, print, state, note = queue.note] {
+                    if (job != 0 && *m_ended)
                         printing->cancelJob(name, job);
-                    else
+                    else if (job != 0)
                         followJob(index, v, job, note);
+                    else if (!print)
+                        look(index, v, state);
+                    else
+                        complete(index, v);
                 },
                 Qt::QueuedConnection);
         });
@@ -191,13 +194,73 @@ void CheckRun::followJob(int index, const Verdict& handedOff, int job, const QSt
                                        std::max(limit, std::chrono::milliseconds(0)), this);
     m_followers.push_back(follower);
     connect(follower, &PrintFollower::finished, this,
-            [this, index, handedOff, printer, follower, note](bool printed, const QString& reason) {
+            [this, index, handedOff, printer, follower, note, job](bool printed, const QString& reason) {
                 follower->deleteLater();
                 Verdict v = printercheck::Followed(*handedOff.slot, printer, printed, reason, note);
                 v.ms = handedOff.ms;
                 v.detail = handedOff.detail;
-                complete(index, v);
+                if (printed)
+                    askAfterReceipt(index, v, job);
+                else
+                    complete(index, v);
             });
+}
+
+devices::PrinterLinks CheckRun::links() const
+{
+    return {m_platform.serial, m_platform.usb};
+}
+
+// Within what is left of the run: its own end comes first.
+std::chrono::milliseconds CheckRun::askLimit() const
+{
+    return std::min<std::chrono::milliseconds>(devices::PrinterAsk::DefaultLimit,
+                                               remaining() - std::chrono::milliseconds(100));
+}
+
+// The server's "completed" only says the printer took the bytes: the printer itself says whether
+// it had paper. Asked after each receipt, since a receipt may have used up the last of it. The
+// time stays the receipt's own.
+void CheckRun::askAfterReceipt(int index, const Verdict& printed, int job)
+{
+    if (askLimit() <= std::chrono::milliseconds(0)) {
+        complete(index, printed);
+        return;
+    }
+    auto* ask = new devices::PrinterAsk(*m_platform.printing, printed.target, job, links(), askLimit(), this);
+    connect(ask, &devices::PrinterAsk::finished, this, [this, index, printed, ask] {
+        ask->deleteLater();
+        complete(index, printercheck::WithOwnWord(printed, ask->word(), printercheck::Use::Print));
+    });
+}
+
+// A look without printing: a printer out of paper fails before the first customer does.
+void CheckRun::look(int index, const Verdict& judged, const QueueState& queue)
+{
+    const auto decide = [this, index, judged](const devices::OwnWord& word) {
+        complete(index, printercheck::WithOwnWord(judged, word, printercheck::Use::Check));
+    };
+    if (!queue.ok || !queue.found || askLimit() <= std::chrono::milliseconds(0)) {
+        complete(index, judged);
+        return;
+    }
+    const QString key = queue.deviceUri;
+    if (const auto word = m_looked.value(key)) {
+        decide(*word);
+        return;
+    }
+    if (m_looking.contains(key)) {
+        m_looking[key] << decide;
+        return;
+    }
+    m_looking[key] << decide;
+    auto* ask = new devices::PrinterAsk(queue, links(), askLimit(), this);
+    connect(ask, &devices::PrinterAsk::finished, this, [this, key, ask] {
+        ask->deleteLater();
+        m_looked.insert(key, std::make_shared<devices::OwnWord>(ask->word()));
+        for (const auto& waiting : m_looking.take(key))
+            waiting(ask->word());
+    });
 }
 
 void CheckRun::startNetwork(const DeviceSettings& settings)
@@ -341,6 +404,7 @@ Verdict CheckRun::openDrawer(int slot, const DeviceSettings& settings)
     setup.address = BlanksTrimmed(settings.address[slot - 1]);
     setup.statusPort = m_plan.statusPort;
     setup.statusLimitMs = m_plan.statusLimitMs;
+    setup.links = links();
     setup.followLimit = std::min<std::chrono::milliseconds>(PrintFollower::DefaultLimit,
                                                             remaining() - std::chrono::milliseconds(500));
     auto* drawer = new devices::DrawerTest(*m_platform.printing, setup, this);

@@ -5,12 +5,14 @@
 #include "platform/platform.h"
 #include "settings/devicesettings.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,7 +22,10 @@ class PrintFollower;
 namespace devices {
 class DrawerTest;
 class ServiceReceiptTest;
+struct OwnWord;
+struct PrinterLinks;
 } // namespace devices
+struct QueueState;
 
 namespace check {
 
@@ -85,6 +90,11 @@ private:
     void endRun();
     void complete(int index, const devices::Verdict& verdict);
     void followJob(int index, const devices::Verdict& handedOff, int job, const QString& note);
+    // The printer's own word: once per printer and run for a look, and after every receipt.
+    void look(int index, const devices::Verdict& judged, const QueueState& queue);
+    void askAfterReceipt(int index, const devices::Verdict& printed, int job);
+    devices::PrinterLinks links() const;
+    std::chrono::milliseconds askLimit() const;
     void giveUp(const QString& why);
     std::chrono::milliseconds remaining() const;
 
@@ -98,6 +108,10 @@ private:
     int m_pending = 0;
     std::vector<std::unique_ptr<PingProbe>> m_pings;
     std::vector<QPointer<PrintFollower>> m_followers;
+    // Printers asked for a look in this run, by their queue's device URI: two slots, or two
+    // queues, on one printer ask it once (such printers take one connection at a time).
+    QHash<QString, std::shared_ptr<devices::OwnWord>> m_looked;
+    QHash<QString, QList<std::function<void(const devices::OwnWord&)>>> m_looking;
     QPointer<devices::DrawerTest> m_drawer;
     QPointer<devices::ServiceReceiptTest> m_service;
     QEventLoop* m_loop = nullptr;

@@ -9,7 +9,6 @@
 #include "platform/gui/toolkit.h"
 #include "platform/platform.h"
 #include "platform/printing.h"
-#include "platform/usbprinters.h"
 #include "settings/ayarmodul.h"
 #include "settings/keys.h"
 #include "widgets/wrapbutton.h"
@@ -100,9 +99,9 @@ void anamenu::followPrint(const QString& name, int job, int result, const QStrin
                 }
                 // The server's "completed" only says the printer took the bytes: the printer
                 // itself says whether it has paper.
-                auto* ask = new devices::PrinterAsk(*m_platform.printing, name, job,
-                                                    {m_platform.serial, UsbPrinterNodes::System()},
-                                                    PrinterAskLimit, this);
+                auto* ask =
+                    new devices::PrinterAsk(*m_platform.printing, name, job,
+                                            {m_platform.serial, m_platform.usb}, PrinterAskLimit, this);
                 connect(ask, &devices::PrinterAsk::finished, this, [this, ask, followed, result] {
                     ask->deleteLater();
                     concludePrint(printercheck::WithOwnWord(followed, ask->word(), printercheck::Use::Print),

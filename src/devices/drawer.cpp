@@ -29,8 +29,9 @@ DrawerTest::~DrawerTest() = default;
 void DrawerTest::start()
 {
     m_elapsed.start();
-    const printercheck::QueueDecision queue = printercheck::JudgeQueue(
-        m_setup.slot, m_setup.queue, m_printing.queueState(m_setup.queue), printercheck::Use::Print);
+    m_queue = m_printing.queueState(m_setup.queue);
+    const printercheck::QueueDecision queue =
+        printercheck::JudgeQueue(m_setup.slot, m_setup.queue, m_queue, printercheck::Use::Print);
     if (m_done)
         return; // given up while the server was asked
     if (!queue.send) {
@@ -42,12 +43,52 @@ void DrawerTest::start()
     sensorBefore();
 }
 
+void DrawerTest::readOverLink(const QueueState& queue, std::function<void(const OwnWord&)> then)
+{
+    m_ask = new PrinterAsk(queue, m_setup.links, PrinterAsk::DefaultLimit, this);
+    connect(m_ask, &PrinterAsk::finished, this, [this, ask = m_ask.data(), then = std::move(then)] {
+        ask->deleteLater();
+        if (!m_done)
+            then(ask->word());
+    });
+}
+
 void DrawerTest::sensorBefore()
+{
+    // The printer that gets the kick, over its queue's link: it needs no address of its own.
+    if (LinkOf(m_queue.deviceUri).kind != PrinterLink::Kind::Server) {
+        readOverLink(m_queue, [this](const OwnWord& word) {
+            if (!word.answered()) {
+                m_whyUnknown = word.why;
+                sensorOnStatusPort();
+                return;
+            }
+            // A printer off line (out of paper, its cover open) keeps the kick until it is back:
+            // it would open the drawer later, with nobody there.
+            Verdict ready = m_verdict;
+            ready.state = State::Ok;
+            Verdict v = printercheck::WithOwnWord(ready, word, printercheck::Use::Check);
+            if (!v.ok()) {
+                v.kind = m_verdict.kind;
+                finish(v);
+                return;
+            }
+            m_sensor = Sensor::Link;
+            m_before = word.status.drawerPin3;
+            kick();
+        });
+        return;
+    }
+    sensorOnStatusPort();
+}
+
+void DrawerTest::sensorOnStatusPort()
 {
     if (!IsPingAddress(m_setup.address)) {
         kick();
         return;
     }
+    m_sensor = Sensor::StatusPort;
     m_probe =
         std::make_unique<StatusProbe>(m_setup.address, m_setup.statusPort, m_setup.statusLimitMs, nullptr, 1);
     connect(m_probe.get(), &StatusProbe::finished, this, [this] {
@@ -94,11 +135,15 @@ void DrawerTest::followed(bool printed, const QString& reason)
         finish(v);
         return;
     }
-    if (!IsPingAddress(m_setup.address)) {
+    if (m_sensor == Sensor::None) {
+        // Nothing to read the sensor on: the kick went, as far as anyone can tell.
         Verdict v = m_verdict;
         v.state = State::Ok;
         v.message = QStringLiteral("ÇEKMECE AÇ KOMUTU GÖNDERİLDİ");
-        v.detail = QStringLiteral("çekmece sensörü okunmadı: yuvanın IP numarası yok");
+        v.detail = m_whyUnknown.isEmpty()
+                       ? QStringLiteral("çekmece sensörü okunmadı: yuvanın IP numarası yok")
+                       : QStringLiteral("çekmece sensörü okunmadı: %1; yuvanın IP numarası yok")
+                             .arg(words::StatusNotAsked(m_whyUnknown));
         finish(v);
         return;
     }
@@ -116,33 +161,53 @@ void DrawerTest::followed(bool printed, const QString& reason)
 
 void DrawerTest::watch()
 {
+    if (m_sensor == Sensor::Link) {
+        watchOverLink();
+        return;
+    }
     m_probe =
         std::make_unique<StatusProbe>(m_setup.address, m_setup.statusPort, m_setup.statusLimitMs, nullptr, 1);
     connect(m_probe.get(), &StatusProbe::finished, this, [this] {
         const PrinterStatus s = m_probe->status();
         m_probe.release()->deleteLater();
-        if (s.answered && s.drawerPin3 != *m_before) {
-            Verdict v = m_verdict;
-            v.state = State::Ok;
-            v.message = QStringLiteral("ÇEKMECE AÇILDI");
-            v.detail = QStringLiteral("çekmece sensörü değişti");
-            finish(v);
-            return;
-        }
-        if (m_watching.elapsed() >= m_setup.watchLimit.count()) {
-            Verdict v = m_verdict;
-            v.state = State::Warning;
-            // A sensor that read open before the kick works: the drawer had nowhere to go.
-            v.message = *m_before
-                            ? words::DrawerWasOpen()
-                            : QStringLiteral("ÇEKMECENİN AÇILDIĞI GÖRÜLMEDİ\nçekmece sensörü %1 sn içinde "
-                                             "değişmedi; sensörü olmayan bir çekmece hep aynı okunur")
-                                  .arg(m_setup.watchLimit.count() / 1000);
-            finish(v);
-            return;
-        }
-        QTimer::singleShot(100, this, &DrawerTest::watch);
+        watched(s.answered ? std::optional<bool>(s.drawerPin3) : std::nullopt);
     });
+}
+
+void DrawerTest::watchOverLink()
+{
+    // The kick's job has completed: the server is not sending the printer anything of ours.
+    QueueState idle = m_queue;
+    idle.state = 3;
+    readOverLink(idle, [this](const OwnWord& word) {
+        watched(word.answered() ? std::optional<bool>(word.status.drawerPin3) : std::nullopt);
+    });
+}
+
+void DrawerTest::watched(std::optional<bool> pin)
+{
+    if (m_done)
+        return;
+    if (pin && *pin != *m_before) {
+        Verdict v = m_verdict;
+        v.state = State::Ok;
+        v.message = QStringLiteral("ÇEKMECE AÇILDI");
+        v.detail = QStringLiteral("çekmece sensörü değişti");
+        finish(v);
+        return;
+    }
+    if (m_watching.elapsed() >= m_setup.watchLimit.count()) {
+        Verdict v = m_verdict;
+        v.state = State::Warning;
+        // A sensor that read open before the kick works: the drawer had nowhere to go.
+        v.message = *m_before ? words::DrawerWasOpen()
+                              : QStringLiteral("ÇEKMECENİN AÇILDIĞI GÖRÜLMEDİ\nçekmece sensörü %1 sn içinde "
+                                               "değişmedi; sensörü olmayan bir çekmece hep aynı okunur")
+                                    .arg(m_setup.watchLimit.count() / 1000);
+        finish(v);
+        return;
+    }
+    QTimer::singleShot(100, this, &DrawerTest::watch);
 }
 
 void DrawerTest::giveUp()

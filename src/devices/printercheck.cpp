@@ -160,6 +160,11 @@ devices::Verdict WithOwnWord(devices::Verdict v, const devices::OwnWord& word, U
     if (const QString who = word.identity(); !who.isEmpty())
         seen << who;
     v.detail = withNote(v.detail, seen.join(QStringLiteral("; ")));
+    if (!word.make.isEmpty() || !word.model.isEmpty() || !word.serial.isEmpty()) {
+        v.make = word.make;
+        v.model = word.model;
+        v.serial = word.serial;
+    }
     if (!v.ok() || v.state == devices::State::NotChecked)
         return v;
 

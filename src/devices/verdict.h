@@ -28,6 +28,8 @@ struct Verdict
     QString detail; // what was seen (state, device, bounds), for people
     // The weight a scale settled on, in kilograms; for other devices, and a scale without one, none.
     std::optional<double> weight;
+    // Who answered for a printer, where its device ID tells (make, model, serial number).
+    QString make, model, serial;
 
     // A device not yet judged: failed until a rule says otherwise.
     static Verdict Of(QString kind, std::optional<int> slot, QString target)

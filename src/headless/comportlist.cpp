@@ -2,6 +2,7 @@
 
 #include "base/plaintext.h"
 #include "base/programfolder.h"
+#include "devices/printerlink.h"
 #include "devices/words.h"
 #include "platform/comports.h"
 #include "platform/mscomm.h"
@@ -89,10 +90,40 @@ void NameSettings(QList<ComPortEntry>& ports, const ayarmodul::DeviceSettings& s
     }
 }
 
-QString FormatPortTable(const QList<ComPortEntry>& ports)
+QList<UsbPrinterEntry> ListUsbPrinters(const QString& sysfsRoot)
+{
+    QList<UsbPrinterEntry> printers;
+    for (const devices::UsbNode& n : devices::UsbNodesUnder(sysfsRoot))
+        // The device names itself: plain text on the terminal and in the JSON.
+        printers << UsbPrinterEntry{plaintext::Plain(n.node), plaintext::Plain(n.id.make),
+                                    plaintext::Plain(n.id.model), plaintext::Plain(n.id.serial)};
+    return printers;
+}
+
+namespace {
+
+QString orDash(const QString& s)
+{
+    return s.isEmpty() ? QStringLiteral("-") : s;
+}
+
+QString usbTable(const QList<UsbPrinterEntry>& printers)
+{
+    if (printers.isEmpty())
+        return {};
+    QList<QStringList> rows{{QStringLiteral("USB YAZICI"), QStringLiteral("ÜRETİCİ"), QStringLiteral("MODEL"),
+                             QStringLiteral("SERİ NO")}};
+    for (const UsbPrinterEntry& p : printers)
+        rows << QStringList{p.node, orDash(p.make), orDash(p.model), orDash(p.serial)};
+    return report::AlignedRows(rows);
+}
+
+} // namespace
+
+QString FormatPortTable(const QList<ComPortEntry>& ports, const QList<UsbPrinterEntry>& printers)
 {
     if (ports.isEmpty())
-        return QStringLiteral("COM portu bulunamadı\n");
+        return QStringLiteral("COM portu bulunamadı\n") + usbTable(printers);
     QList<QStringList> rows{{QStringLiteral("PORT"), QStringLiteral("AYGIT"), QStringLiteral("BY-ID"),
                              QStringLiteral("ÜRETİCİ"), QStringLiteral("ÜRÜN"), QStringLiteral("AYAR"),
                              QStringLiteral("DURUM")}};
@@ -111,12 +142,18 @@ QString FormatPortTable(const QList<ComPortEntry>& ports)
     // What would let this user open them, once below the table.
     if (std::any_of(ports.begin(), ports.end(), [](const ComPortEntry& e) { return e.denied; }))
         out += words::SerialPermissionFix() + QLatin1Char('\n');
-    return out;
+    return out + usbTable(printers);
 }
 
 QString FormatPortJson(const QList<ComPortEntry>& ports, const QString& host, const QString& time,
-                       const QString& version)
+                       const QString& version, const QList<UsbPrinterEntry>& printers)
 {
+    QJsonArray usb;
+    for (const UsbPrinterEntry& p : printers)
+        usb.append(QJsonObject{{QStringLiteral("node"), p.node},
+                               {QStringLiteral("make"), p.make},
+                               {QStringLiteral("model"), p.model},
+                               {QStringLiteral("serial"), p.serial}});
     QJsonArray list;
     for (const ComPortEntry& e : ports)
         list.append(QJsonObject{{QStringLiteral("com"), e.number},
@@ -131,7 +168,8 @@ QString FormatPortJson(const QList<ComPortEntry>& ports, const QString& host, co
     const QJsonObject doc{{QStringLiteral("host"), host},
                           {QStringLiteral("time"), time},
                           {QStringLiteral("version"), version},
-                          {QStringLiteral("ports"), list}};
+                          {QStringLiteral("ports"), list},
+                          {QStringLiteral("usbPrinters"), usb}};
     return QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
 }
 

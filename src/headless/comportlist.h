@@ -30,8 +30,19 @@ QList<ComPortEntry> ListComPorts(const QString& byIdFolder = QStringLiteral("/de
 // keys only: listing the ports never writes to them, so nothing is asked of a scale here.
 void NameSettings(QList<ComPortEntry>& ports, const ayarmodul::DeviceSettings& settings);
 
-QString FormatPortTable(const QList<ComPortEntry>& ports);
+// A receipt printer on USB, as the kernel's printer driver holds it: what a queue's
+// usb://MAKE/MODEL?serial=SERIAL must name for the program to ask it for its state.
+struct UsbPrinterEntry
+{
+    QString node; // /dev/usb/lp0
+    QString make, model, serial;
+};
+
+// From the device IDs under sysfsRoot/class/usbmisc; nothing is opened or sent.
+QList<UsbPrinterEntry> ListUsbPrinters(const QString& sysfsRoot = QStringLiteral("/sys"));
+
+QString FormatPortTable(const QList<ComPortEntry>& ports, const QList<UsbPrinterEntry>& printers = {});
 QString FormatPortJson(const QList<ComPortEntry>& ports, const QString& host, const QString& time,
-                       const QString& version);
+                       const QString& version, const QList<UsbPrinterEntry>& printers = {});
 
 } // namespace headless

@@ -70,10 +70,11 @@ void listPorts(const Options& options, const QString& version)
     QList<ComPortEntry> ports = ListComPorts();
     // Without a settings file the ports are listed all the same, none named.
     NameSettings(ports, ayarmodul::DeviceSettings::Read());
-    write(stdout, options.json
-                      ? FormatPortJson(ports, QSysInfo::machineHostName(),
-                                       report::IsoTimeWithOffset(QDateTime::currentDateTime()), version)
-                      : FormatPortTable(ports));
+    const QList<UsbPrinterEntry> printers = ListUsbPrinters();
+    write(stdout, options.json ? FormatPortJson(ports, QSysInfo::machineHostName(),
+                                                report::IsoTimeWithOffset(QDateTime::currentDateTime()),
+                                                version, printers)
+                               : FormatPortTable(ports, printers));
 }
 
 // Why the run cannot go on with these settings; empty when it can.

@@ -186,6 +186,12 @@ QString FormatJson(const Report& report)
         // A number, not a metric: scripts take it from here.
         if (d.weight)
             o.insert(QStringLiteral("weight"), *d.weight);
+        // A printer's own names, only where it gave them.
+        for (const auto& [key, value] :
+             {std::pair{QStringLiteral("make"), d.make}, std::pair{QStringLiteral("model"), d.model},
+              std::pair{QStringLiteral("serial"), d.serial}})
+            if (!value.isEmpty())
+                o.insert(key, value);
         devices.append(o);
     }
     QJsonObject doc;

@@ -1,5 +1,6 @@
 #include "summary/summarywindow.h"
 
+#include "devices/printerask.h"
 #include "devices/printercheck.h"
 #include "devices/printfollower.h"
 #include "devices/scanner.h"
@@ -501,7 +502,8 @@ void SummaryWindow::copyReport()
 
 void SummaryWindow::printReport()
 {
-    // The first slot whose printer passed: the report goes where a receipt just went.
+    // The first slot whose printer passed, by the print server and by its own word when it gave
+    // one: the report goes where a receipt just went, never to a printer out of paper.
     QString queue;
     for (const devices::Verdict& v : m_model->verdicts())
         if (v.kind == QLatin1String("printer") &&
@@ -555,13 +557,34 @@ void SummaryWindow::followReport(const QString& queue, int job)
     connect(follower, &PrintFollower::finished, this,
             [this, follower, queue, job](bool printed, const QString& reason) {
                 follower->deleteLater();
-                m_reportGoing = false;
-                m_note = printed ? QStringLiteral("rapor yazdırıldı: %1 (iş %2)").arg(queue).arg(job)
-                                 : QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, reason);
-                m_printReport->setEnabled(!m_run);
-                showStatus();
-                emit reportPrinted(printed);
+                if (!printed) {
+                    reportEnded(false, QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, reason));
+                    return;
+                }
+                // Taken by the printer is not yet on paper: the printer itself says whether it had any.
+                const Platform& p = m_setup.platform;
+                auto* ask = new devices::PrinterAsk(*p.printing, queue, job, {p.serial, p.usb},
+                                                    devices::PrinterAsk::DefaultLimit, this);
+                connect(ask, &devices::PrinterAsk::finished, this, [this, ask, queue, job] {
+                    ask->deleteLater();
+                    const devices::Verdict v = printercheck::WithOwnWord(
+                        printercheck::Followed(0, queue, true, {}), ask->word(), printercheck::Use::Print);
+                    if (v.ok())
+                        reportEnded(true, QStringLiteral("rapor yazdırıldı: %1 (iş %2)").arg(queue).arg(job));
+                    else
+                        reportEnded(false,
+                                    QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, v.cause()));
+                });
             });
+}
+
+void SummaryWindow::reportEnded(bool printed, const QString& note)
+{
+    m_reportGoing = false;
+    m_note = note;
+    m_printReport->setEnabled(!m_run);
+    showStatus();
+    emit reportPrinted(printed);
 }
 
 void SummaryWindow::closeEvent(QCloseEvent* event)

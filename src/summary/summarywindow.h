@@ -114,6 +114,7 @@ private:
     void copyReport();
     void printReport();
     void followReport(const QString& queue, int job);
+    void reportEnded(bool printed, const QString& note);
     void keep(const report::Report& report);
     void refreshHistory();
     void showStatus();

@@ -7,6 +7,7 @@
 #include "platform/mscomm.h"
 #include "platform/printing.h"
 #include "platform/process.h"
+#include "support/fakeescpos.h"
 #include "support/settingsfolder.h"
 
 #include <QDir>
@@ -14,8 +15,6 @@
 #include <QHostAddress>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -206,28 +205,6 @@ public:
     }
 };
 
-// A receipt printer's status port on the loopback that answers every request: all well.
-class StatusResponder
-{
-public:
-    StatusResponder()
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* c = m_server.nextPendingConnection())
-                QObject::connect(c, &QTcpSocket::readyRead, c, [c] {
-                    const QByteArray asked = c->readAll();
-                    for (qsizetype i = 0; i + 2 < asked.size(); i += 3)
-                        c->write("\x12", 1);
-                });
-        });
-    }
-    quint16 port() const { return m_server.serverPort(); }
-
-private:
-    QTcpServer m_server;
-};
-
 QString shape(const QList<Verdict>& verdicts)
 {
     QStringList out;
@@ -254,7 +231,8 @@ class tst_checkrun : public QObject
     std::unique_ptr<FakePrinting> m_printing;
     std::unique_ptr<FakeProcesses> m_processes;
     MSCommPorts m_serial;
-    StatusResponder m_status;
+    FakeEscPos m_status; // a receipt printer's status port on the loopback: all well
+    const quint16 m_statusPort = m_status.listen();
     std::unique_ptr<SettingsFolder> m_folder;
 
     Platform platform()
@@ -268,7 +246,7 @@ class tst_checkrun : public QObject
         p.areas = std::move(areas);
         p.print = print;
         p.timeoutMs = timeoutMs;
-        p.statusPort = m_status.port();
+        p.statusPort = m_statusPort;
         p.statusLimitMs = 1000;
         p.receipt = QStringLiteral("FİŞ");
         return p;

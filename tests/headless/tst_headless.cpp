@@ -5,6 +5,7 @@
 #include "support/childprocesses.h"
 #include "support/cupsharness.h"
 #include "support/executablefile.h"
+#include "support/fakeescpos.h"
 #include "support/portholder.h"
 #include "support/ptypair.h"
 #include "support/xserver.h"
@@ -18,7 +19,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -97,35 +97,23 @@ private:
 
 // Receipt printers on loopback that answer DLE EOT 1 to 4 each in their own way, one address
 // each, all on the same port (the check asks every printer on one port).
-class StatusPrinters : public QObject
+class StatusPrinters
 {
 public:
-    enum Mode
-    {
-        Ready,
-        PaperNearEnd,
-        CoverOpen,
-        Silent
-    };
-    bool listen(const QList<QPair<QString, Mode>>& printers)
+    bool listen(const QList<QPair<QString, FakeEscPos::State>>& printers)
     {
         for (int attempt = 0; attempt < 20; ++attempt) {
-            m_servers.clear();
+            m_printers.clear();
             quint16 port = 0;
             bool all = true;
-            for (const auto& [address, mode] : printers) {
-                auto server = std::make_unique<QTcpServer>();
-                if (!server->listen(QHostAddress(address), port)) {
+            for (const auto& [address, state] : printers) {
+                auto printer = std::make_unique<FakeEscPos>(state);
+                port = printer->listen(QHostAddress(address), port);
+                m_printers.push_back(std::move(printer));
+                if (port == 0) {
                     all = false;
                     break;
                 }
-                port = server->serverPort();
-                const Mode m = mode;
-                connect(server.get(), &QTcpServer::newConnection, this, [this, s = server.get(), m] {
-                    while (QTcpSocket* c = s->nextPendingConnection())
-                        connect(c, &QTcpSocket::readyRead, c, [c, m] { answer(c, m); });
-                });
-                m_servers.push_back(std::move(server));
             }
             if (all) {
                 m_port = port;
@@ -137,32 +125,15 @@ public:
     quint16 port() const { return m_port; }
 
 private:
-    static void answer(QTcpSocket* c, Mode m)
-    {
-        const QByteArray requests = c->readAll();
-        for (qsizetype i = 0; i + 2 < requests.size(); i += 3) {
-            if (requests[i] != 0x10 || requests[i + 1] != 0x04 || m == Silent)
-                continue;
-            const int n = requests[i + 2];
-            char status = 0x12; // fixed bits only: all well
-            if (m == CoverOpen && n == 1)
-                status |= 0x08; // off line
-            if (m == CoverOpen && n == 2)
-                status |= 0x04; // because the cover is open
-            if (m == PaperNearEnd && n == 4)
-                status |= 0x0C;
-            c->write(&status, 1);
-        }
-    }
-    std::vector<std::unique_ptr<QTcpServer>> m_servers;
+    std::vector<std::unique_ptr<FakeEscPos>> m_printers;
     quint16 m_port = 0;
 };
 
 // A receipt printer on loopback with a cash drawer: the kick (ESC p) arrives as a raw job on its
-// print port, and DLE EOT 1 on its status port reports the drawer sensor (pin 3) in bit 2. Its
-// drawer opens on the kick, or, for a drawer without a sensor, never seems to: its pin reads low,
-// or high, at rest and stays so.
-class DrawerPrinter : public QObject
+// print port, and DLE EOT 1 reports the drawer sensor (pin 3) in bit 2, on its status port and,
+// where it has a back channel, on its print port too. Its drawer opens on the kick, or, for a
+// drawer without a sensor, never seems to: its pin reads low, or high, at rest and stays so.
+class DrawerPrinter
 {
 public:
     enum Drawer
@@ -172,40 +143,24 @@ public:
         HighAtRest,
         StatusSilent
     };
-    explicit DrawerPrinter(Drawer drawer) : m_drawer(drawer), m_open(drawer == HighAtRest)
+    explicit DrawerPrinter(Drawer drawer,
+                           FakeEscPos::BackChannel printBack = FakeEscPos::BackChannel::Answers)
+        : m_printer(drawer == StatusSilent ? FakeEscPos::State::Silent : FakeEscPos::State::Ready)
     {
-        m_print.listen(QHostAddress("127.0.0.7"));
-        connect(&m_print, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* c = m_print.nextPendingConnection())
-                connect(c, &QTcpSocket::readyRead, c, [this, c] {
-                    m_job += c->readAll();
-                    if (m_job.contains(QByteArray("\x1bp\x00\x19\xfa", 5)) && m_drawer == Opens)
-                        m_open = true;
-                });
-        });
-        m_status.listen(QHostAddress("127.0.0.7"));
-        connect(&m_status, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* c = m_status.nextPendingConnection())
-                connect(c, &QTcpSocket::readyRead, c, [this, c] {
-                    const QByteArray asked = c->readAll();
-                    for (qsizetype i = 0; i + 2 < asked.size(); i += 3)
-                        if (asked[i] == 0x10 && asked[i + 1] == 0x04 && m_drawer != StatusSilent) {
-                            const char status = char(0x12 | (m_open ? 0x04 : 0));
-                            c->write(&status, 1);
-                        }
-                });
-        });
+        m_printer.setDrawer(drawer == NoSensor     ? FakeEscPos::Drawer::NoSensor
+                            : drawer == HighAtRest ? FakeEscPos::Drawer::HighAtRest
+                                                   : FakeEscPos::Drawer::OpensOnKick);
+        m_printPort = m_printer.listen(QHostAddress("127.0.0.7"), 0, printBack);
+        m_statusPort = m_printer.listen(QHostAddress("127.0.0.7"));
     }
-    bool listening() const { return m_print.isListening() && m_status.isListening(); }
-    quint16 printPort() const { return m_print.serverPort(); }
-    quint16 statusPort() const { return m_status.serverPort(); }
-    QByteArray job() const { return m_job; }
+    bool listening() const { return m_printPort != 0 && m_statusPort != 0; }
+    quint16 printPort() const { return m_printPort; }
+    quint16 statusPort() const { return m_statusPort; }
+    QByteArray job() const { return m_printer.printed; }
 
 private:
-    Drawer m_drawer;
-    QTcpServer m_print, m_status;
-    QByteArray m_job;
-    bool m_open;
+    FakeEscPos m_printer;
+    quint16 m_printPort = 0, m_statusPort = 0;
 };
 
 // What Prometheus's own tool says of a metrics file: the text format, names and help texts.
@@ -291,7 +246,7 @@ private slots:
     {
         StatusPrinters printers;
         QVERIFY(printers.listen(
-            {{"127.0.0.2", StatusPrinters::Ready}, {"127.0.0.3", StatusPrinters::PaperNearEnd}}));
+            {{"127.0.0.2", FakeEscPos::State::Ready}, {"127.0.0.3", FakeEscPos::State::PaperNearEnd}}));
         PtyPair display;
         QVERIFY2(display.error().isEmpty(), qPrintable(display.error()));
         Till till;
@@ -365,9 +320,9 @@ private slots:
     void faultsAreReportedPerDevice()
     {
         StatusPrinters printers;
-        QVERIFY(printers.listen({{"127.0.0.2", StatusPrinters::Ready},
-                                 {"127.0.0.4", StatusPrinters::CoverOpen},
-                                 {"127.0.0.5", StatusPrinters::Silent}}));
+        QVERIFY(printers.listen({{"127.0.0.2", FakeEscPos::State::Ready},
+                                 {"127.0.0.4", FakeEscPos::State::CoverOpen},
+                                 {"127.0.0.5", FakeEscPos::State::Silent}}));
         Till till;
         till.set("MUTFAK1", "mutfak");
         till.set("MUTFAK2", "kayip");
@@ -626,6 +581,99 @@ private slots:
         QCOMPARE(m_cups->jobCount("all", "kapali"), 1);
         QCOMPARE(m_cups->jobCount("not-completed", "kapali"), 0);
         QVERIFY(m_cups->removeQueue("kapali"));
+    }
+
+    // A receipt printer out of paper, on a socket queue and on a serial one, asked over the
+    // queue's link: a look fails before the first customer, a printed receipt fails as not
+    // printed, and the drawer gets no kick it would keep until paper is back. Paper is named.
+    void printerOutOfPaperFailsOnEveryLink_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("headline"); // after the queue's name
+        QTest::addColumn<bool>("printed");
+        const QStringList check{"--check", "--json", "--only", "printers"};
+        const QStringList print{"--check", "--print", "--json", "--only", "printers"};
+        const QStringList drawer{"--drawer", "1", "--json"};
+        for (const bool serial : {false, true}) {
+            const char* link = serial ? "serial" : "socket";
+            QTest::addRow("%s, --check", link) << serial << check << "printer"
+                                               << " YAZICISI HAZIR DEĞİL" << false;
+            QTest::addRow("%s, --check --print", link) << serial << print << "printer"
+                                                       << " YAZICISI FİŞİ BASAMADI" << true;
+            QTest::addRow("%s, --drawer", link) << serial << drawer << "drawer"
+                                                << " YAZICISI HAZIR DEĞİL" << false;
+        }
+    }
+    void printerOutOfPaperFailsOnEveryLink()
+    {
+        QFETCH(bool, serial);
+        QFETCH(QStringList, args);
+        QFETCH(QString, kind);
+        QFETCH(QString, headline);
+        QFETCH(bool, printed);
+        FakeEscPos printer(FakeEscPos::State::PaperEnd);
+        printer.setDrawer(FakeEscPos::Drawer::OpensOnKick);
+        PtyPair pair;
+        const QString queue = "kagitsiz";
+        if (serial) {
+            QVERIFY2(pair.error().isEmpty(), qPrintable(pair.error()));
+            QVERIFY(printer.serve(pair));
+            QVERIFY(m_cups->run("lpadmin",
+                                {"-p", queue, "-v",
+                                 "serial:" + pair.programDevice() + "?baud=9600+bits=8+parity=none+flow=none",
+                                 "-m", "raw", "-E"}));
+        } else {
+            const quint16 port = printer.listen();
+            QVERIFY(port);
+            QVERIFY(m_cups->addRawQueue(queue, port));
+        }
+        Till till;
+        till.set("MUTFAK1", queue); // no MUTFAKip1: the queue's own link is asked
+        const Outcome o = till.run(args, environment());
+        QCOMPARE(o.exit, 2);
+        const QJsonObject d = o.device(kind, queue);
+        QVERIFY2(!d["ok"].toBool(), o.out.constData());
+        QCOMPARE(d["reason"].toString(), queue + headline + "\nKAĞIT BİTTİ");
+        QVERIFY2(d["detail"].toString().contains(serial ? "KAĞIT BİTTİ (seri " + pair.programDevice()
+                                                        : QString("KAĞIT BİTTİ (TCP 127.0.0.1:")),
+                 qPrintable(d["detail"].toString()));
+        QVERIFY(printer.statusRequests >= 4);
+        if (printed)
+            QVERIFY(printer.printed.startsWith("\x1b@"));
+        else
+            QCOMPARE(printer.printed, QByteArray()); // not a receipt, nor a kick
+        QVERIFY(m_cups->removeQueue(queue));
+    }
+
+    // A printer that takes jobs and never answers a status request keeps the verdict it had,
+    // with the reason its state is unknown; the limit ends the wait.
+    void aPrinterThatNeverAnswersStillPasses()
+    {
+        FakeEscPos printer(FakeEscPos::State::Silent);
+        const quint16 port = printer.listen();
+        QVERIFY(port);
+        QVERIFY(m_cups->addRawQueue("sessiz", port));
+        Till till;
+        till.set("MUTFAK1", "sessiz");
+        till.set("MUTFAK2", "sessiz"); // one printer, asked once in the run
+        const Outcome o = till.run({"--check", "--json", "--only", "printers"}, environment());
+        QCOMPARE(o.exit, 0);
+        QCOMPARE(o.devices().size(), 2);
+        for (const QJsonValue& d : o.devices()) {
+            QVERIFY(d["ok"].toBool() && !d["warning"].toBool());
+            QCOMPARE(d["reason"].toString(), QString());
+            QVERIFY2(d["detail"].toString().contains("durum sorulamadı: 500 ms içinde yanıt gelmedi"),
+                     qPrintable(d["detail"].toString()));
+        }
+        QCOMPARE(printer.statusRequests, 1);
+
+        // Printed: each receipt asked after, and the receipt stands.
+        const Outcome p = till.run({"--check", "--print", "--json", "--only", "printers"}, environment());
+        QCOMPARE(p.exit, 0);
+        QTRY_COMPARE(printer.jobs.size(), 2);
+        QVERIFY(m_cups->removeQueue("sessiz"));
     }
 
     // --drawer N: the pulse as raw bytes through slot N's queue.
@@ -1029,32 +1077,44 @@ private slots:
         QVERIFY(!page.contains("Errno"));
     }
 
-    // The drawer's own sensor says whether it opened, where the printer answers status requests.
+    // The drawer's own sensor says whether it opened, where the printer answers status requests:
+    // over the queue's own link, which needs no address, or else on the slot's address.
     void drawerSensorSaysWhetherItOpened_data()
     {
         QTest::addColumn<int>("drawer");
+        QTest::addColumn<bool>("linkAnswers"); // the print port answers status requests
         QTest::addColumn<bool>("address");
         QTest::addColumn<int>("exit");
         QTest::addColumn<QString>("message"); // the reason's first line, or the detail when all is well
-        QTest::newRow("opens") << int(DrawerPrinter::Opens) << true << 0 << "çekmece sensörü değişti";
-        QTest::newRow("no sensor") << int(DrawerPrinter::NoSensor) << true << 1
-                                   << "ÇEKMECENİN AÇILDIĞI GÖRÜLMEDİ";
-        // Pin 3 high before the kick and never changing: the drawer was already open (or its
-        // sensor is wired the other way), a warning and never ÇEKMECE AÇILDI.
+        QTest::addColumn<bool>("statusPortAsked");
+        QTest::newRow("opens") << int(DrawerPrinter::Opens) << true << true << 0 << "çekmece sensörü değişti"
+                               << false;
+        QTest::newRow("no sensor") << int(DrawerPrinter::NoSensor) << true << true << 1
+                                   << "ÇEKMECENİN AÇILDIĞI GÖRÜLMEDİ" << false;
         QTest::newRow("pin high at rest and never changes")
-            << int(DrawerPrinter::HighAtRest) << true << 1 << "ÇEKMECE ZATEN AÇIKTI";
-        QTest::newRow("status port silent")
-            << int(DrawerPrinter::StatusSilent) << true << 1 << "ÇEKMECE DURUMU BİLİNMİYOR";
-        QTest::newRow("no address") << int(DrawerPrinter::Opens) << false << 0
-                                    << "çekmece sensörü okunmadı: yuvanın IP numarası yok";
+            << int(DrawerPrinter::HighAtRest) << true << true << 1 << "ÇEKMECE ZATEN AÇIKTI" << false;
+        QTest::newRow("silent on both ports")
+            << int(DrawerPrinter::StatusSilent) << true << true << 1 << "ÇEKMECE DURUMU BİLİNMİYOR" << true;
+        QTest::newRow("over the queue's link, no address")
+            << int(DrawerPrinter::Opens) << true << false << 0 << "çekmece sensörü değişti" << false;
+        QTest::newRow("link without a back channel: the address's status port")
+            << int(DrawerPrinter::Opens) << false << true << 0 << "çekmece sensörü değişti" << true;
+        QTest::newRow("link without a back channel, no address")
+            << int(DrawerPrinter::Opens) << false << false << 0
+            << "çekmece sensörü okunmadı: durum sorulamadı: 500 ms içinde yanıt gelmedi; yuvanın IP numarası "
+               "yok"
+            << false;
     }
     void drawerSensorSaysWhetherItOpened()
     {
         QFETCH(int, drawer);
+        QFETCH(bool, linkAnswers);
         QFETCH(bool, address);
         QFETCH(int, exit);
         QFETCH(QString, message);
-        DrawerPrinter printer{DrawerPrinter::Drawer(drawer)};
+        QFETCH(bool, statusPortAsked);
+        DrawerPrinter printer{DrawerPrinter::Drawer(drawer),
+                              linkAnswers ? FakeEscPos::BackChannel::Answers : FakeEscPos::BackChannel::None};
         QVERIFY(printer.listening());
         static int queues = 0;
         const QString queue = QStringLiteral("cekmece%1").arg(++queues);
@@ -1063,7 +1123,13 @@ private slots:
         till.set("MUTFAK3", queue);
         if (address)
             till.set("MUTFAKip3", "127.0.0.7");
-        const Outcome o = till.run({"--drawer", "3", "--json"}, environment(printer.statusPort()));
+        // Where the link is to be asked, the address's status port is another printer's, which
+        // must hear nothing.
+        FakeEscPos elsewhere;
+        const quint16 statusPort =
+            statusPortAsked ? printer.statusPort() : elsewhere.listen(QHostAddress("127.0.0.7"));
+        QVERIFY(statusPort);
+        const Outcome o = till.run({"--drawer", "3", "--json"}, environment(statusPort));
         QCOMPARE(o.exit, exit);
         const QJsonObject d = o.device("drawer", queue);
         QCOMPARE(d["slot"].toInt(), 3);
@@ -1072,6 +1138,7 @@ private slots:
         else
             QCOMPARE(d["reason"].toString().section('\n', 0, 0), message);
         QCOMPARE(printer.job(), QByteArray("\x1bp\x00\x19\xfa", 5));
+        QCOMPARE(elsewhere.statusRequests, 0);
         QVERIFY(m_cups->removeQueue(queue));
     }
 

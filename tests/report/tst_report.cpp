@@ -33,8 +33,14 @@ private slots:
             .kind = "display", .target = "COM\"1\\\n", .message = " COM PORT AÇILAMADI\nCOM1 yok"};
         QCOMPARE(r.status(), Critical);
         // A "%1" in a target is text like any other, never a placeholder of the format.
-        r.devices << DeviceResult{
-            .kind = "printer", .slot = 3, .target = "a%1b%2", .state = devices::State::Ok, .ms = 7};
+        // A printer's own names, those its device ID gave.
+        r.devices << DeviceResult{.kind = "printer",
+                                  .slot = 3,
+                                  .target = "a%1b%2",
+                                  .state = devices::State::Ok,
+                                  .ms = 7,
+                                  .make = "EPSON",
+                                  .model = "TM-T20II"};
         const QString json = FormatJson(r);
         QVERIFY(json.endsWith('\n') && json.count('\n') == 1);
         const QJsonObject doc = QJsonDocument::fromJson(json.toUtf8()).object();
@@ -54,6 +60,12 @@ private slots:
         QCOMPARE(devices[2]["target"].toString(), QString("COM\"1\\\n"));
         for (const char* key : {"kind", "slot", "target", "ok", "warning", "ms", "reason"})
             QVERIFY2(devices[2].toObject().contains(key), key);
+        // Present only when known.
+        QCOMPARE(devices[3]["make"].toString(), QString("EPSON"));
+        QCOMPARE(devices[3]["model"].toString(), QString("TM-T20II"));
+        for (const char* key : {"make", "model", "serial"})
+            QVERIFY2(!devices[0].toObject().contains(key), key);
+        QVERIFY(!devices[3].toObject().contains("serial"));
 
         // Label values escaped as the text format wants: one sample per line whatever the target.
         const QString prom = FormatPrometheus(r);

@@ -16,6 +16,8 @@
 #include "summary/summarywindow.h"
 #include "support/cupsharness.h"
 #include "support/escposreader.h"
+#include "support/fakeescpos.h"
+#include "support/fakeusbnodes.h"
 #include "support/heldlock.h"
 #include "support/ptypair.h"
 #include "support/settingsfolder.h"
@@ -50,29 +52,6 @@ using summary::SummaryModel;
 using summary::SummaryWindow;
 
 namespace {
-
-// A receipt printer's status port on 127.0.0.1 that answers every DLE EOT n: all well.
-class StatusResponder : public QObject
-{
-public:
-    StatusResponder()
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* c = m_server.nextPendingConnection())
-                connect(c, &QTcpSocket::readyRead, c, [c] {
-                    const QByteArray asked = c->readAll();
-                    for (qsizetype i = 0; i + 2 < asked.size(); i += 3)
-                        if (asked[i] == 0x10 && asked[i + 1] == 0x04)
-                            c->write("\x12", 1);
-                });
-        });
-    }
-    quint16 port() const { return m_server.serverPort(); }
-
-private:
-    QTcpServer m_server;
-};
 
 QList<QByteArray> historyLines(const QString& path)
 {
@@ -190,7 +169,8 @@ class tst_summary : public QObject
 
     std::unique_ptr<CupsServer> m_cups;
     std::unique_ptr<PrinterListener> m_printer;
-    std::unique_ptr<StatusResponder> m_status;
+    std::unique_ptr<FakeEscPos> m_status; // a status port on 127.0.0.1: all well
+    quint16 m_statusPort = 0;
     std::unique_ptr<SettingsFolder> m_folder;
     std::unique_ptr<PtyPair> m_display;
     std::unique_ptr<QTemporaryDir> m_state;
@@ -210,7 +190,7 @@ class tst_summary : public QObject
                               .serial = const_cast<MSCommPorts*>(&m_serial)};
         s.version = QStringLiteral("9.9.9");
         s.historyPath = historyPath();
-        s.statusPort = m_status->port();
+        s.statusPort = m_statusPort;
         s.receipt = samples::Receipt();
         s.displayLines = samples::DisplayLines();
         if (layout)
@@ -236,7 +216,9 @@ private slots:
         QVERIFY2(m_cups->error().isEmpty(), qPrintable(m_cups->error()));
         m_printer = std::make_unique<PrinterListener>();
         QVERIFY(m_cups->addRawQueue(QStringLiteral("mutfak"), m_printer->port()));
-        m_status = std::make_unique<StatusResponder>();
+        m_status = std::make_unique<FakeEscPos>();
+        m_statusPort = m_status->listen();
+        QVERIFY(m_statusPort);
         PrependToPath(QStringLiteral(PING_ADAPTER_DIR));
         // Long enough that a worker blocked on a frozen server stays blocked while KAPAT is tried.
         m_printing = std::make_unique<CupsPrinting>(std::chrono::seconds(20));
@@ -353,6 +335,107 @@ private slots:
         QVERIFY2(m_printer->jobs[0].size() > 100, m_printer->jobs[0].constData());
         const QByteArray shown = m_display->readAll();
         QVERIFY2(shown.contains(samples::DisplayLine1().trimmed().toLatin1().left(8)), shown.constData());
+    }
+
+    // Receipt printers out of paper on a socket, a serial and a USB queue, each asked over its
+    // queue's link: their rows fail with paper named when looked at (opening, TEKRAR TEST ET) and
+    // printed on (FİŞLE TEST ET), and the report goes to the printer that has paper.
+    void printersOutOfPaperFail()
+    {
+        FakeEscPos tcpPrinter(FakeEscPos::State::PaperEnd), serialPrinter(FakeEscPos::State::PaperEnd);
+        const quint16 port = tcpPrinter.listen();
+        QVERIFY(port);
+        QVERIFY(m_cups->addRawQueue(QStringLiteral("tcpkagit"), port));
+        PtyPair pair;
+        QVERIFY2(pair.error().isEmpty(), qPrintable(pair.error()));
+        QVERIFY(serialPrinter.serve(pair));
+        QVERIFY(m_cups->run("lpadmin",
+                            {"-p", "serikagit", "-v",
+                             "serial:" + pair.programDevice() + "?baud=9600+bits=8+parity=none+flow=none",
+                             "-m", "raw", "-E"}));
+        QVERIFY(m_cups->run("lpadmin",
+                            {"-p", "usbkagit", "-v", "usb://EPSON/TM-T20II?serial=A1", "-m", "raw", "-E"}));
+        FakeNode usbPrinter;
+        usbPrinter.id = "MFG:EPSON;CMD:ESC/POS;MDL:TM-T20II;SN:A1;";
+        usbPrinter.answers = QByteArray("\x1a\x32\x12\x72", 4); // off line, stopped by paper end
+        QTemporaryDir sysfs;
+        QVERIFY(makeSysfs(sysfs.path(), {usbPrinter}));
+        auto nodes = std::make_shared<FakeNodes>(sysfs.path());
+        nodes->nodes.insert(QStringLiteral("/dev/usb/lp0"), usbPrinter);
+        m_folder->set(QStringLiteral("MUTFAK1"), QStringLiteral("tcpkagit"));
+        m_folder->set(QStringLiteral("MUTFAK2"), QStringLiteral("serikagit"));
+        m_folder->set(QStringLiteral("MUTFAK3"), QStringLiteral("usbkagit"));
+        m_folder->set(QStringLiteral("MUTFAK4"), QStringLiteral("mutfak"));
+        SummaryWindow::Setup s = setup();
+        s.platform.usb = nodes;
+        auto w = opened(s);
+
+        const auto printerRows = [&] {
+            QStringList rows;
+            for (int r = 0; r < 4; ++r)
+                rows << w->model().index(r, summary::StateColumn).data().toString() + QLatin1Char(' ') +
+                            w->model().index(r, summary::ReasonColumn).data().toString().replace('\n', ": ");
+            return rows;
+        };
+        const QStringList notReady{"HATA tcpkagit YAZICISI HAZIR DEĞİL: KAĞIT BİTTİ",
+                                   "HATA serikagit YAZICISI HAZIR DEĞİL: KAĞIT BİTTİ",
+                                   "HATA usbkagit YAZICISI HAZIR DEĞİL: KAĞIT BİTTİ", "TAMAM "};
+        QCOMPARE(printerRows(), notReady);
+        // Who answered, where its device ID tells: in the row's tooltip, the layout as it was.
+        const QString usbTip = w->model().index(2, summary::TargetColumn).data(Qt::ToolTipRole).toString();
+        QVERIFY2(usbTip.contains(QStringLiteral("EPSON TM-T20II, seri no A1")), qPrintable(usbTip));
+        QVERIFY(tcpPrinter.printed.isEmpty() && serialPrinter.printed.isEmpty()); // only looked at
+
+        QSignalSpy again(w.get(), &SummaryWindow::runFinished);
+        button(*w, QStringLiteral("TEKRAR TEST ET"))->click();
+        QVERIFY(again.wait(60000));
+        QCOMPARE(printerRows(), notReady);
+
+        // The report passes over the printers out of paper.
+        QSignalSpy printed(w.get(), &SummaryWindow::reportPrinted);
+        button(*w, QStringLiteral("RAPORU YAZDIR"))->click();
+        QVERIFY(printed.wait(30000));
+        QCOMPARE(printed.first().first().toBool(), true);
+        QVERIFY2(w->statusText().contains(QStringLiteral("rapor yazdırıldı: mutfak")),
+                 qPrintable(w->statusText()));
+        QVERIFY(tcpPrinter.jobs.isEmpty() && serialPrinter.printed.isEmpty());
+
+        // Receipts on the socket and serial printers: handed over and completed by the server,
+        // not printed by the printers. (The server's USB backend would wait for a printer that
+        // is not there.)
+        m_folder->set(QStringLiteral("MUTFAK3"), QStringLiteral("YOK"));
+        QSignalSpy receipts(w.get(), &SummaryWindow::runFinished);
+        button(*w, QStringLiteral("FİŞLE TEST ET"))->click();
+        QVERIFY(receipts.wait(60000));
+        QCOMPARE(printerRows().mid(0, 2),
+                 (QStringList{"HATA tcpkagit YAZICISI FİŞİ BASAMADI: KAĞIT BİTTİ",
+                              "HATA serikagit YAZICISI FİŞİ BASAMADI: KAĞIT BİTTİ"}));
+        QVERIFY(tcpPrinter.printed.startsWith("\x1b@") && serialPrinter.printed.startsWith("\x1b@"));
+        w.reset();
+        for (const char* queue : {"tcpkagit", "serikagit", "usbkagit"})
+            QVERIFY(m_cups->removeQueue(QString::fromLatin1(queue)));
+    }
+
+    // RAPORU YAZDIR on a printer that takes the report and then says it is out of paper: not
+    // claimed as printed.
+    void reportOnAPrinterOutOfPaperIsNotClaimed()
+    {
+        FakeEscPos printer;
+        const quint16 port = printer.listen();
+        QVERIFY(port);
+        QVERIFY(m_cups->addRawQueue(QStringLiteral("biten"), port));
+        m_folder->set(QStringLiteral("MUTFAK1"), QStringLiteral("biten"));
+        auto w = opened(setup());
+        QCOMPARE(w->model().index(0, summary::StateColumn).data().toString(), QStringLiteral("TAMAM"));
+        printer.setState(FakeEscPos::State::PaperEnd); // the paper ran out since
+        QSignalSpy printed(w.get(), &SummaryWindow::reportPrinted);
+        button(*w, QStringLiteral("RAPORU YAZDIR"))->click();
+        QVERIFY(printed.wait(30000));
+        QVERIFY2(!printed.first().first().toBool(), qPrintable(w->statusText()));
+        QVERIFY2(w->statusText().contains(QStringLiteral("rapor yazdırılamadı: biten: KAĞIT BİTTİ")),
+                 qPrintable(w->statusText()));
+        w.reset();
+        QVERIFY(m_cups->removeQueue(QStringLiteral("biten")));
     }
 
     // The report: on the clipboard, and printed on the first printer that passed.
@@ -510,7 +593,7 @@ private slots:
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("CUPS_SERVER"), m_cups->socketPath());
-        env.insert(QStringLiteral("VORKASTA_ESCPOS_PORT"), QString::number(m_status->port()));
+        env.insert(QStringLiteral("VORKASTA_ESCPOS_PORT"), QString::number(m_statusPort));
         env.insert(QStringLiteral("XDG_STATE_HOME"), m_state->path());
         const auto check = [&](const QProcessEnvironment& e, QByteArray* err) {
             QProcess p;

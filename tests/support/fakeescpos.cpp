@@ -75,18 +75,18 @@ QByteArray FakeEscPos::take(Stream& s, const QByteArray& bytes)
     return answers;
 }
 
-quint16 FakeEscPos::listen(const QHostAddress& address, quint16 port)
+quint16 FakeEscPos::listen(const QHostAddress& address, quint16 port, BackChannel back)
 {
     auto server = std::make_unique<QTcpServer>();
     if (!server->listen(address, port))
         return 0;
     QTcpServer* s = server.get();
-    connect(s, &QTcpServer::newConnection, this, [this, s] {
+    connect(s, &QTcpServer::newConnection, this, [this, s, back] {
         while (QTcpSocket* c = s->nextPendingConnection()) {
             auto stream = std::make_shared<Stream>();
-            connect(c, &QTcpSocket::readyRead, c, [this, c, stream] {
+            connect(c, &QTcpSocket::readyRead, c, [this, c, stream, back] {
                 const QByteArray answers = take(*stream, c->readAll());
-                if (!answers.isEmpty())
+                if (!answers.isEmpty() && back == BackChannel::Answers)
                     c->write(answers);
             });
             connect(c, &QTcpSocket::disconnected, this, [this, c, stream] {

@@ -30,7 +30,8 @@ public:
     };
     enum class Drawer
     {
-        NoSensor,   // the sensor (pin 3) never changes
+        NoSensor,   // the sensor (pin 3) reads low and never changes
+        HighAtRest, // the sensor reads high and never changes
         OpensOnKick // the sensor goes high on the first kick
     };
 
@@ -38,11 +39,23 @@ public:
     ~FakeEscPos() override;
 
     void setState(State state) { m_state = state; }
-    void setDrawer(Drawer drawer) { m_drawer = drawer; }
+    void setDrawer(Drawer drawer)
+    {
+        m_drawer = drawer;
+        m_drawerOpen = drawer == Drawer::HighAtRest;
+    }
     bool drawerOpen() const { return m_drawerOpen; }
 
-    // Listens on the address and port (any free port for 0); the port, or 0 when it is taken.
-    quint16 listen(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
+    // Listens on the address and port (any free port for 0); the port, or 0 when it is taken. A
+    // port without a back channel takes print data and status requests and never answers them,
+    // as the print port of a printer that answers on a status port of its own.
+    enum class BackChannel
+    {
+        Answers,
+        None
+    };
+    quint16 listen(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0,
+                   BackChannel back = BackChannel::Answers);
     // Answers on the test's end of the pair, for as long as both live.
     bool serve(PtyPair& pair);
 

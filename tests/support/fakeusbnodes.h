@@ -1,13 +1,8 @@
 #pragma once
 
-// A USB receipt printer cannot exist here (no gadget driver): its usblp node's system calls are
-// answered in memory and its sysfs tree is laid out in a temporary folder, so the real code that
-// finds and asks the node runs on them.
 #include "platform/usbprinters.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -16,6 +11,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
+
+// USB receipt printers for the tests: no USB device can be made here, so a usblp node's system
+// calls are answered in memory and its sysfs tree is made in a temporary folder; the program's
+// own search and decisions run on them.
 
 // One usblp node's system calls, as a printer on it would answer them.
 struct FakeNode
@@ -121,23 +121,4 @@ private:
 
 // A sysfs tree as the kernel lays one out for USB printers: class/usbmisc/lpN/device is the
 // printer's interface, whose parent is the USB device with its serial number.
-inline bool makeSysfs(const QString& root, const QList<FakeNode>& printers)
-{
-    for (int i = 0; i < printers.size(); ++i) {
-        const QString usb = root + QStringLiteral("/devices/usb1/1-%1").arg(i + 1);
-        const QString interface = usb + QStringLiteral("/1-%1:1.0").arg(i + 1);
-        const QString lp = root + QStringLiteral("/class/usbmisc/lp%1").arg(i);
-        if (!QDir().mkpath(interface) || !QDir().mkpath(lp) ||
-            !QFile::link(interface, lp + QStringLiteral("/device")))
-            return false;
-        QFile id(interface + QStringLiteral("/ieee1284_id"));
-        if (!id.open(QIODevice::WriteOnly) || id.write(printers[i].id + "\n") < 0)
-            return false;
-        if (!printers[i].usbSerial.isEmpty()) {
-            QFile serial(usb + QStringLiteral("/serial"));
-            if (!serial.open(QIODevice::WriteOnly) || serial.write(printers[i].usbSerial + "\n") < 0)
-                return false;
-        }
-    }
-    return true;
-}
+bool makeSysfs(const QString& root, const QList<FakeNode>& printers);
