@@ -422,7 +422,7 @@ Verdict CheckRun::printService(int slot, const DeviceSettings& settings)
     devices::ServiceReceiptTest::Setup setup;
     setup.slot = slot;
     setup.queue = settings.printer[slot - 1];
-    setup.askOver = devices::PrinterLinks{m_platform.serial, UsbPrinterNodes::System()};
+    setup.askOver = links();
     setup.followLimit =
         std::max(std::chrono::milliseconds(0),
                  std::min<std::chrono::milliseconds>(PrintFollower::DefaultLimit,

@@ -134,6 +134,7 @@ void ServiceReceiptTest::send()
         finish(v);
         return;
     }
+    m_job = sent.job;
     m_follower = new PrintFollower(m_printing, m_setup.queue, sent.job, m_setup.followLimit, this);
     connect(m_follower, &PrintFollower::finished, this, &ServiceReceiptTest::followed);
 }
@@ -143,13 +144,25 @@ void ServiceReceiptTest::followed(bool printed, const QString& reason)
     if (m_follower)
         m_follower->deleteLater();
     Verdict v = m_verdict;
-    if (printed) {
-        v.state = m_note.isEmpty() ? State::Ok : State::Warning;
-        v.message = words::WithCause(words::ServiceReceiptPrinted(), m_note);
-    } else {
+    if (!printed) {
         v.message = words::WithCause(words::ServiceNotPrinted(m_setup.queue), joined(reason, m_note));
+        finish(v);
+        return;
     }
-    finish(v);
+    v.state = m_note.isEmpty() ? State::Ok : State::Warning;
+    v.message = words::WithCause(words::ServiceReceiptPrinted(), m_note);
+    if (!m_setup.askOver || m_done) {
+        finish(v);
+        return;
+    }
+    m_printed = v;
+    // "Completed" only says the printer took the bytes: out of paper or with its cover open it
+    // printed nothing, and says so when asked.
+    m_ask = new PrinterAsk(m_printing, m_setup.queue, m_job, *m_setup.askOver, m_setup.askLimit, this);
+    connect(m_ask, &PrinterAsk::finished, this, [this, v] {
+        m_ask->deleteLater();
+        finish(printercheck::WithOwnWord(v, m_ask->word(), printercheck::Use::Print));
+    });
 }
 
 void ServiceReceiptTest::giveUp()
@@ -158,6 +171,10 @@ void ServiceReceiptTest::giveUp()
         return;
     if (m_follower && !m_follower->done()) {
         m_follower->giveUp(); // cancels the job and reports through followed()
+        return;
+    }
+    if (m_printed) {
+        finish(*m_printed); // printed; only the printer's answer came too late
         return;
     }
     Verdict v = m_verdict;

@@ -77,6 +77,8 @@ private:
     QPointer<PrinterAsk> m_ask;
     QElapsedTimer m_elapsed;
     QPointer<PrintFollower> m_follower;
+    int m_job = 0;
+    std::optional<Verdict> m_printed; // printed, the printer being asked after it
     bool m_done = false;
 };
 

@@ -127,7 +127,7 @@ void SummaryWindow::printService(int row)
     devices::ServiceReceiptTest::Setup setup;
     setup.slot = *v.slot;
     setup.queue = v.target;
-    setup.askOver = devices::PrinterLinks{m_setup.platform.serial, UsbPrinterNodes::System()};
+    setup.askOver = devices::PrinterLinks{m_setup.platform.serial, m_setup.platform.usb};
     setup.followLimit = m_setup.reportFollowLimit;
     auto* service = new devices::ServiceReceiptTest(*m_setup.platform.printing, setup, this);
     m_service = service;

@@ -126,6 +126,21 @@ private slots:
         QCOMPARE(m_cups->jobCount("not-completed", "mutfak"), 0);
     }
 
+    // The server calls the job completed once the printer took the bytes; out of paper it printed
+    // nothing, and the printer asked after the job says so.
+    void printerOutOfPaperIsNotPrinted()
+    {
+        m_printer.setState(FakeEscPos::State::PaperEnd);
+        Till till;
+        till.set("MUTFAK2", "mutfak");
+        const Outcome o = till.run({"--print", "--service", "2"}, environment());
+        m_printer.setState(FakeEscPos::State::Ready);
+        QCOMPARE(o.exit, 2);
+        const QString out = QString::fromUtf8(o.out);
+        QVERIFY2(out.startsWith("VORKASTA HATA - ") && out.contains("KAĞIT BİTTİ"), o.out.constData());
+        QVERIFY2(!out.contains("SERVİS FİŞİ BASILDI"), o.out.constData());
+    }
+
     // A driver queue would print the commands as text: nothing is sent, and the program says why.
     void driverQueueGetsNothing()
     {
