@@ -2,6 +2,7 @@
 
 #include "base/plaintext.h"
 #include "headless/signalwatch.h"
+#include "headless/terminal.h"
 #include "report/formats.h"
 #include "settings/ayarmodul.h"
 #include "settings/scalesettings.h"
@@ -24,16 +25,9 @@ namespace headless {
 
 namespace {
 
-void write(FILE* to, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-    std::fflush(to);
-}
-
 void say(const QString& line)
 {
-    write(stderr, QStringLiteral("vorkasta: ") + line + QLatin1Char('\n'));
+    Write(stderr, QStringLiteral("vorkasta: ") + line + QLatin1Char('\n'));
 }
 
 QString seconds(qint64 ms)
@@ -61,7 +55,7 @@ public:
             return;
         m_shownAt = m_clock.elapsed();
         m_open = true;
-        write(stderr, QStringLiteral("\r\033[K%1/%2 adım, %3/%4 sn: %5")
+        Write(stderr, QStringLiteral("\r\033[K%1/%2 adım, %3/%4 sn: %5")
                           .arg(p.done)
                           .arg(p.total)
                           .arg(p.elapsedMs / 1000)
@@ -71,7 +65,7 @@ public:
     void end()
     {
         if (m_open)
-            write(stderr, QStringLiteral("\r\033[K"));
+            Write(stderr, QStringLiteral("\r\033[K"));
         m_open = false;
     }
 
@@ -188,11 +182,11 @@ Ending FindScale(const Options& options, const Setup& setup)
         saved = false;
 
     if (options.json)
-        write(stdout, FormatFoundScalesJson(result, QSysInfo::machineHostName(),
+        Write(stdout, FormatFoundScalesJson(result, QSysInfo::machineHostName(),
                                             report::IsoTimeWithOffset(QDateTime::currentDateTime()),
                                             setup.version, saved));
     else
-        write(stdout, FormatFoundScales(result));
+        Write(stdout, FormatFoundScales(result));
 
     if (stopSignals.signal() != 0) {
         say(QStringLiteral("durduruldu; %1 terazi bulunmuştu%2")

@@ -6,6 +6,7 @@
 #include "headless/comportlist.h"
 #include "headless/findscale.h"
 #include "headless/signalwatch.h"
+#include "headless/terminal.h"
 #include "platform/cups/cupsprinting.h"
 #include "report/formats.h"
 #include "report/history.h"
@@ -21,13 +22,6 @@
 namespace headless {
 
 namespace {
-
-void write(FILE* to, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-    std::fflush(to);
-}
 
 report::Report emptyReport(const QString& version)
 {
@@ -59,9 +53,9 @@ int refuse(const QString& why, bool json, const QString& version, const QString&
     report.problem = why;
     keepMetrics(metricsFile, report);
     if (json)
-        write(stderr, QStringLiteral("vorkasta: ") + report.problem + QLatin1Char('\n'));
+        Write(stderr, QStringLiteral("vorkasta: ") + report.problem + QLatin1Char('\n'));
     else
-        write(stdout, report::FormatTable(report));
+        Write(stdout, report::FormatTable(report));
     return report::Unknown;
 }
 
@@ -71,7 +65,7 @@ void listPorts(const Options& options, const QString& version)
     // Without a settings file the ports are listed all the same, none named.
     NameSettings(ports, ayarmodul::DeviceSettings::Read());
     const QList<UsbPrinterEntry> printers = ListUsbPrinters();
-    write(stdout, options.json ? FormatPortJson(ports, QSysInfo::machineHostName(),
+    Write(stdout, options.json ? FormatPortJson(ports, QSysInfo::machineHostName(),
                                                 report::IsoTimeWithOffset(QDateTime::currentDateTime()),
                                                 version, printers)
                                : FormatPortTable(ports, printers));
@@ -127,7 +121,7 @@ report::Report runChecks(check::CheckRun& run, const Options& options,
 // reporting a check that did not finish.
 Ending stopped(std::unique_ptr<check::CheckRun> run, int signal, const JobsLeft& left)
 {
-    write(stderr, QStringLiteral("vorkasta: durduruldu") +
+    Write(stderr, QStringLiteral("vorkasta: durduruldu") +
                       (!left.none()         ? QStringLiteral("; ") + words::JobsLeftBehind(left)
                        : left.cancelled > 0 ? QStringLiteral("; gönderilen işler iptal edildi")
                                             : QString()) +
@@ -145,13 +139,13 @@ int tell(report::Report& report, const Options& options, const JobsLeft& left)
     // The history is for people looking back; a check never fails for it.
     if (options.mode == Mode::Check)
         if (const auto failed = history::AppendRun(report))
-            write(stderr, QStringLiteral("vorkasta: geçmiş yazılamadı: ") + *failed + QLatin1Char('\n'));
+            Write(stderr, QStringLiteral("vorkasta: geçmiş yazılamadı: ") + *failed + QLatin1Char('\n'));
     const int status = report.status();
-    write(stdout, options.json ? report::FormatJson(report) : report::FormatTable(report));
+    Write(stdout, options.json ? report::FormatJson(report) : report::FormatTable(report));
     if (options.json && !report.problem.isEmpty())
-        write(stderr, QStringLiteral("vorkasta: ") + report.problem + QLatin1Char('\n'));
+        Write(stderr, QStringLiteral("vorkasta: ") + report.problem + QLatin1Char('\n'));
     if (!left.none())
-        write(stderr, QStringLiteral("vorkasta: ") + words::JobsLeftBehind(left) + QLatin1Char('\n'));
+        Write(stderr, QStringLiteral("vorkasta: ") + words::JobsLeftBehind(left) + QLatin1Char('\n'));
     return status;
 }
 
@@ -163,11 +157,11 @@ std::optional<int> AnswerAtOnce(const QStringList& arguments, const Options& opt
     if (!options.error.isEmpty())
         return refuse(options.error, arguments.contains(QLatin1String("--json")), version);
     if (options.mode == Mode::Help) {
-        write(stdout, UsageText());
+        Write(stdout, UsageText());
         return report::Ok;
     }
     if (options.mode == Mode::Version) {
-        write(stdout, QStringLiteral("vorkasta ") + version + QLatin1Char('\n'));
+        Write(stdout, QStringLiteral("vorkasta ") + version + QLatin1Char('\n'));
         return report::Ok;
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include "support/cupsharness.h"
 #include "support/fakescale.h"
 #include "support/ptypair.h"
+#include "support/tillfolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,83 +23,23 @@
 
 namespace {
 
-struct Outcome
-{
-    int exit = -1;
-    QByteArray out, err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
-};
+using Outcome = ProgramRun;
 
 // A till's folder: the executable (it finds its settings and ports/ beside itself), its settings
 // and three COM ports, each a pty pair.
-class Till
+class Till : public TillFolder
 {
 public:
-    Till()
+    Till() : TillFolder(QStringLiteral(VORKASTA_EXE))
     {
-        const QString exe = m_dir.filePath("vorkasta");
-        QFile::copy(QStringLiteral(VORKASTA_EXE), exe);
-        QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         for (int n = 1; n <= 3; ++n) {
             pairs.push_back(std::make_unique<PtyPair>());
             QVERIFY2(pairs.back()->error().isEmpty(), qPrintable(pairs.back()->error()));
-            QVERIFY(pairs.back()->linkAs(m_dir.path(), n));
+            QVERIFY(pairs.back()->linkAs(path(), n));
         }
     }
-    QString settings() const { return ayarmodul::SettingsPathIn(m_dir.path()); }
-    void set(const QString& key, const QString& value) const
-    {
-        QVERIFY(ayarmodul::WriteIni("ayar", key, value, settings()));
-    }
-    QString get(const QString& key) const { return ayarmodul::ReadIni("ayar", key, settings()); }
-    QString path() const { return m_dir.path(); }
-
-    QProcess* start(const QStringList& args, const QProcessEnvironment& env)
-    {
-        auto* p = new QProcess;
-        p->setProcessEnvironment(env);
-        p->start(m_dir.filePath("vorkasta"), args);
-        return p;
-    }
-    // Runs it to its end while this process's event loop serves the fakes.
-    Outcome run(const QStringList& args, const QProcessEnvironment& env)
-    {
-        std::unique_ptr<QProcess> p(start(args, env));
-        Outcome o;
-        if (!p->waitForStarted(10000) ||
-            !QTest::qWaitFor([&] { return p->state() == QProcess::NotRunning; }, 60000)) {
-            p->kill();
-            p->waitForFinished();
-            return o;
-        }
-        o.exit = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
-        o.out = p->readAllStandardOutput();
-        o.err = p->readAllStandardError();
-        return o;
-    }
-
     std::vector<std::unique_ptr<PtyPair>> pairs; // COM1, COM2, COM3
-
-private:
-    QTemporaryDir m_dir;
 };
-
-bool promtoolAccepts(const QString& file)
-{
-    QProcess promtool;
-    promtool.setStandardInputFile(file);
-    promtool.setProcessChannelMode(QProcess::MergedChannels);
-    promtool.start("promtool", {"check", "metrics"});
-    if (!promtool.waitForStarted(10000)) {
-        qWarning("promtool (Debian's prometheus) is missing");
-        return false;
-    }
-    promtool.waitForFinished(60000);
-    const QByteArray said = promtool.readAll();
-    if (!said.isEmpty())
-        qWarning("promtool: %s", said.constData());
-    return promtool.exitStatus() == QProcess::NormalExit && promtool.exitCode() == 0 && said.isEmpty();
-}
 
 LineSettings line(int speed)
 {
@@ -195,7 +136,7 @@ private slots:
         QVERIFY2(text.contains("vorkasta_device_up{kind=\"scale\",slot=\"\",target=\"COM2\"} 1\n"),
                  qPrintable(text));
         QVERIFY2(!text.contains("weight") && !text.contains("1.234"), qPrintable(text)); // not a metric
-        QVERIFY(promtoolAccepts(prom));
+        QVERIFY(PromtoolAccepts(prom));
 
         const Outcome plugin = till.run({"--check", "--only", "scale"}, environment());
         QCOMPARE(plugin.exit, 0);
@@ -308,7 +249,7 @@ private slots:
         till.set("teraziport", "1");
         QProcessEnvironment env = environment();
         env.insert("VORKASTA_SCALE_WINDOW_MS", "1000");
-        std::unique_ptr<QProcess> p(till.start({"--find-scale", "--save"}, env));
+        const std::unique_ptr<QProcess> p = till.start({"--find-scale", "--save"}, env);
         QVERIFY(p->waitForStarted(10000));
         QVERIFY(QTest::qWaitFor([&] { return p->readAllStandardError().contains("en geç"); }, 20000));
         QTest::qWait(300);

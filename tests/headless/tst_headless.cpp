@@ -8,6 +8,7 @@
 #include "support/fakeescpos.h"
 #include "support/portholder.h"
 #include "support/ptypair.h"
+#include "support/tillfolder.h"
 #include "support/xserver.h"
 
 #include <QDir>
@@ -27,11 +28,9 @@
 
 namespace {
 
-struct Outcome
+struct Outcome : ProgramRun
 {
-    int exit = -1;
-    QByteArray out, err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
+    Outcome(ProgramRun run = {}) : ProgramRun(std::move(run)) {}
     QJsonArray devices() const { return json().value("devices").toArray(); }
     // The entry of that kind and target.
     QJsonObject device(const QString& kind, const QString& target) const
@@ -45,54 +44,15 @@ struct Outcome
 
 // A till's program folder: a copy of the executable (it finds its settings beside itself), the
 // ping adapter, the settings file and ports/.
-class Till
+class Till : public TillFolder
 {
 public:
-    Till()
+    Till() : TillFolder(QStringLiteral(VORKASTA_EXE)) {}
+    Outcome run(const QStringList& args, const QProcessEnvironment& env,
+                const QStringList& wrapper = {}) const
     {
-        const QString exe = m_dir.filePath("vorkasta");
-        QFile::copy(QStringLiteral(VORKASTA_EXE), exe);
-        QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile::link(QFileInfo(QStringLiteral(VORKASTA_EXE)).absolutePath() + "/adapters",
-                    m_dir.filePath("adapters"));
+        return TillFolder::run(args, env, wrapper);
     }
-    QString path() const { return m_dir.path(); }
-    QString settings() const { return ayarmodul::SettingsPathIn(m_dir.path()); }
-    void set(const QString& key, const QString& value) const
-    {
-        QVERIFY(ayarmodul::WriteIni("ayar", key, value, settings()));
-    }
-    QByteArray settingsBytes() const
-    {
-        QFile f(settings());
-        return QFileInfo(f).isFile() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    // Runs it to its end while this process's event loop serves the peers; `wrapper` runs it
-    // (unshare -n ...).
-    Outcome run(const QStringList& args, QProcessEnvironment env, const QStringList& wrapper = {}) const
-    {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        const QString exe = m_dir.filePath("vorkasta");
-        if (wrapper.isEmpty())
-            p.start(exe, args);
-        else
-            p.start(wrapper.first(), wrapper.mid(1) + QStringList{exe} + args);
-        Outcome o;
-        if (!p.waitForStarted(10000) ||
-            !QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 120000)) {
-            p.kill();
-            p.waitForFinished();
-            return o;
-        }
-        o.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        o.out = p.readAllStandardOutput();
-        o.err = p.readAllStandardError();
-        return o;
-    }
-
-private:
-    QTemporaryDir m_dir;
 };
 
 // Receipt printers on loopback that answer DLE EOT 1 to 4 each in their own way, one address
@@ -162,24 +122,6 @@ private:
     FakeEscPos m_printer;
     quint16 m_printPort = 0, m_statusPort = 0;
 };
-
-// What Prometheus's own tool says of a metrics file: the text format, names and help texts.
-bool promtoolAccepts(const QString& file)
-{
-    QProcess promtool;
-    promtool.setStandardInputFile(file);
-    promtool.setProcessChannelMode(QProcess::MergedChannels);
-    promtool.start("promtool", {"check", "metrics"});
-    if (!promtool.waitForStarted(10000)) {
-        qWarning("promtool (Debian's prometheus) is missing");
-        return false;
-    }
-    promtool.waitForFinished(60000);
-    const QByteArray said = promtool.readAll();
-    if (!said.isEmpty())
-        qWarning("promtool: %s", said.constData());
-    return promtool.exitStatus() == QProcess::NormalExit && promtool.exitCode() == 0 && said.isEmpty();
-}
 
 // The control characters of a text, by position; line ends only where `lineEnds` allows them.
 QList<int> controlsIn(const QString& text, bool lineEnds)
@@ -380,7 +322,7 @@ private slots:
             QRegularExpression("\nvorkasta_check_timestamp_seconds (\\d+)\n").match(metrics);
         QVERIFY(stamp.hasMatch());
         QVERIFY(qAbs(stamp.captured(1).toLongLong() - QDateTime::currentSecsSinceEpoch()) < 120);
-        QVERIFY2(promtoolAccepts(prom), qPrintable(metrics));
+        QVERIFY2(PromtoolAccepts(prom), qPrintable(metrics));
         QVERIFY(metrics.contains("vorkasta_device_up{kind=\"printer\",slot=\"2\",target=\"kayip\"} 0\n"));
         QVERIFY(metrics.contains("vorkasta_device_up{kind=\"network\",slot=\"1\",target=\"127.0.0.2\"} 1\n"));
         QVERIFY(metrics.contains(
@@ -762,7 +704,7 @@ private slots:
                          m.contains("\nvorkasta_check_timestamp_seconds "),
                      m.constData());
             QVERIFY(!m.contains("vorkasta_device_up{"));
-            QVERIFY(promtoolAccepts(prom));
+            QVERIFY(PromtoolAccepts(prom));
             QVERIFY(QFile::remove(prom));
         }
 

@@ -5,6 +5,7 @@
 #include "support/cupsharness.h"
 #include "support/escposreader.h"
 #include "support/fakeescpos.h"
+#include "support/tillfolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,51 +19,21 @@
 
 namespace {
 
-struct Outcome
+struct Outcome : ProgramRun
 {
-    int exit = -1;
-    QByteArray out, err;
-    QJsonObject device() const
-    {
-        return QJsonDocument::fromJson(out).object().value("devices").toArray().first().toObject();
-    }
+    Outcome(ProgramRun run = {}) : ProgramRun(std::move(run)) {}
+    QJsonObject device() const { return json().value("devices").toArray().first().toObject(); }
 };
 
 // A till's program folder: a copy of the executable, which finds its settings beside itself.
-class Till
+class Till : public TillFolder
 {
 public:
-    Till()
-    {
-        const QString exe = m_dir.filePath("vorkasta");
-        QFile::copy(QStringLiteral(VORKASTA_EXE), exe);
-        QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QString exe() const { return m_dir.filePath("vorkasta"); }
-    void set(const QString& key, const QString& value) const
-    {
-        QVERIFY(ayarmodul::WriteIni("ayar", key, value, ayarmodul::SettingsPathIn(m_dir.path())));
-    }
+    Till() : TillFolder(QStringLiteral(VORKASTA_EXE)) {}
     Outcome run(const QStringList& args, const QProcessEnvironment& env) const
     {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(exe(), args);
-        Outcome o;
-        if (!p.waitForStarted(10000) ||
-            !QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 90000)) {
-            p.kill();
-            p.waitForFinished();
-            return o;
-        }
-        o.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        o.out = p.readAllStandardOutput();
-        o.err = p.readAllStandardError();
-        return o;
+        return TillFolder::run(args, env);
     }
-
-private:
-    QTemporaryDir m_dir;
 };
 
 } // namespace
