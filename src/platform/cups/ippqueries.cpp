@@ -2,8 +2,8 @@
 
 #include "base/plaintext.h"
 
+#include <cstddef>
 #include <cstring>
-#include <iterator>
 
 namespace cupsclient {
 
@@ -41,6 +41,21 @@ QByteArray printerUri(const QByteArray& printer)
     return QByteArray(uri);
 }
 
+// A request about one queue, or one of its jobs (job > 0), asking only for the attributes named;
+// the target comes before what is asked, as IPP orders operation attributes.
+template <std::size_t N>
+ipp_t* newRequest(ipp_op_t operation, const QByteArray& printer, const char* const (&wanted)[N], int job = 0)
+{
+    ipp_t* request = cups().ippNewRequest(operation);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                        printerUri(printer).constData());
+    if (job > 0)
+        cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(N), nullptr,
+                         wanted);
+    return request;
+}
+
 } // namespace
 
 // ---- The queue's state: one request, on a worker thread. -------------------------------------
@@ -51,9 +66,6 @@ QueueState askQueue(Connection& c, const QByteArray& printer)
         q.reason = c.failure;
         return q;
     }
-    ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                        printerUri(printer).constData());
     static const char* const wanted[] = {"printer-state",
                                          "printer-is-accepting-jobs",
                                          "printer-state-reasons",
@@ -63,8 +75,7 @@ QueueState askQueue(Connection& c, const QByteArray& printer)
                                          "vorkasta-dots-default",
                                          "printer-name",
                                          "device-uri"};
-    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                         int(std::size(wanted)), nullptr, wanted);
+    ipp_t* request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer, wanted);
     ipp_t* response = cups().cupsDoRequest(c.http, request, "/");
     const ipp_status_t status = cups().cupsLastError();
     if (c.timedOut) {
@@ -72,7 +83,7 @@ QueueState askQueue(Connection& c, const QByteArray& printer)
     } else if (status == IPP_STATUS_ERROR_NOT_FOUND) {
         q.ok = true;
     } else if (!response || failed(status)) {
-        q.reason = c.timedOut ? notAnswering() : unreachable(lastReason());
+        q.reason = unreachable(lastReason());
     } else if (attributeText(response, "printer-name") != QString::fromUtf8(printer)) {
         // CUPS finds a queue whatever the letter case; the till's settings name it exactly.
         q.ok = true;
@@ -106,13 +117,8 @@ JobState askJobOn(Connection& c, const QByteArray& printer, int job, bool withQu
         s.reason = c.failure;
         return s;
     }
-    ipp_t* request = cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                        printerUri(printer).constData());
-    cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
     static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
-    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                         int(std::size(wanted)), nullptr, wanted);
+    ipp_t* request = newRequest(IPP_OP_GET_JOB_ATTRIBUTES, printer, wanted, job);
     ipp_t* response = cups().cupsDoRequest(c.http, request, "/");
     if (c.timedOut || !response || failed(cups().cupsLastError())) {
         s.reason = c.timedOut ? notAnswering() : unreachable(lastReason());
