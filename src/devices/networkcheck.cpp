@@ -55,7 +55,7 @@ devices::Verdict Reachable(int slot, const QString& target, qint64 ms,
         v.state = devices::State::Warning;
         v.message += QLatin1Char('\n') + words::PaperNearEnd();
     } else {
-        v.detail = QStringLiteral("Yazıcı hazır.");
+        v.detail = QStringLiteral("Yazıcı hazır");
     }
     return v;
 }

@@ -166,7 +166,7 @@ devices::Verdict WithOwnWord(devices::Verdict v, const devices::OwnWord& word, U
     if (word.answered())
         seen << (!faults.isEmpty()          ? faults.join(QLatin1Char(' '))
                  : word.status.paperNearEnd ? words::PaperNearEnd()
-                                            : QStringLiteral("Yazıcı hazır."));
+                                            : QStringLiteral("Yazıcı hazır"));
     else
         seen << words::StatusNotAsked(word.why);
     if (!word.link.isEmpty())

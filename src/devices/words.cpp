@@ -90,7 +90,7 @@ QStringList PrinterFaults(const devices::PrinterStatus& s)
     if (s.coverOpen)
         faults << TurkishReason(QStringLiteral("cover-open"));
     if (s.error)
-        faults << TurkishReason(QStringLiteral("printer-error"));
+        faults << TurkishReason(QStringLiteral("other"));
     // Paper end and an open cover take a printer off line themselves.
     if (s.offline && faults.isEmpty())
         faults << TurkishReason(QStringLiteral("offline"));
