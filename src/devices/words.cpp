@@ -459,11 +459,6 @@ QString TurkishReason(const QString& ippKeyword, const QString& queue)
     return forQueue(*it, queue);
 }
 
-bool KnownReason(const QString& ippKeyword)
-{
-    return reasonWords().contains(reasonKey(ippKeyword));
-}
-
 QStringList KnownReasons()
 {
     QStringList keys = reasonWords().keys();

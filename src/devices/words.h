@@ -51,7 +51,6 @@ QString PermissionFix(const QString& device, const QString& group);
 // "Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin."); commands name `queue`. Any other
 // keyword gives a general sentence: the keyword itself belongs in the detail.
 QString TurkishReason(const QString& ippKeyword, const QString& queue = {});
-bool KnownReason(const QString& ippKeyword);
 // Every keyword TurkishReason knows, without its severity suffix.
 QStringList KnownReasons();
 // A queue that takes no jobs, with the command that opens it to them.
