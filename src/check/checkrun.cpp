@@ -194,11 +194,15 @@ void CheckRun::followJob(int index, const Verdict& handedOff, int job, const QSt
                                        std::max(limit, std::chrono::milliseconds(0)), this);
     m_followers.push_back(follower);
     connect(follower, &PrintFollower::finished, this,
-            [this, index, handedOff, printer, follower, note, job](bool printed, const QString& reason) {
+            [this, index, handedOff, printer, follower, note, job](bool printed, const QString& reason,
+                                                                   const QString& detail) {
                 follower->deleteLater();
                 Verdict v = printercheck::Followed(*handedOff.slot, printer, printed, reason, note);
                 v.ms = handedOff.ms;
-                v.detail = handedOff.detail;
+                // The server's own words for why it did not print go with what was seen.
+                v.detail = detail.isEmpty() || handedOff.detail.isEmpty()
+                               ? handedOff.detail + detail
+                               : handedOff.detail + QStringLiteral("; ") + detail;
                 if (printed)
                     askAfterReceipt(index, v, job);
                 else

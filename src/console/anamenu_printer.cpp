@@ -68,7 +68,7 @@ void anamenu::yazici_Click(int index)
             asUtf8.clear(); // saved anew meanwhile: this name is no longer the file's
         failure =
             words::WithCause(words::PrinterNotFound(name), !printers.ok       ? printers.reason
-                                                           : asUtf8.isEmpty() ? QString()
+                                                           : asUtf8.isEmpty() ? words::PrinterNotFoundFix()
                                                                               : words::SavedAsUtf8(asUtf8));
     }
 
@@ -90,9 +90,11 @@ void anamenu::followPrint(const QString& name, int job, int result, const QStrin
 {
     auto* follower = new PrintFollower(*m_platform.printing, name, job, PrintFollowLimit, this);
     connect(follower, &PrintFollower::finished, this,
-            [this, follower, name, job, result, note](bool printed, const QString& reason) {
+            [this, follower, name, job, result, note](bool printed, const QString& reason,
+                                                      const QString& detail) {
                 follower->deleteLater();
-                const devices::Verdict followed = printercheck::Followed(0, name, printed, reason, note);
+                const devices::Verdict followed =
+                    printercheck::Followed(0, name, printed, reason, note, detail);
                 if (!printed) {
                     concludePrint(followed, result);
                     return;

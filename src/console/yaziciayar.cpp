@@ -133,8 +133,11 @@ void yaziciayar::Form_Activate()
     if (!self || !isVisible())
         return;
     if (!printers.ok) {
-        m_platform.toolkit->showMessage(this,
-                                        QStringLiteral("Bilgisayarınızda yazıcı yok.Lütfen yazıcı ekleyin "));
+        // The fixed text, and below it why the list is empty: a server that is not answering
+        // is no printer missing.
+        m_platform.toolkit->showMessage(
+            this, QStringLiteral("Bilgisayarınızda yazıcı yok.Lütfen yazıcı ekleyin ") +
+                      (printers.reason.isEmpty() ? QString() : QLatin1Char('\n') + printers.reason));
         m_platform.toolkit->endProgram();
         reject(); // only reached where ending the program is not real (tests)
         return;

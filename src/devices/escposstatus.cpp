@@ -9,21 +9,21 @@ namespace devices {
 
 namespace {
 
-QString socketWords(QAbstractSocket::SocketError e, const QString& said)
+QString socketWords(QAbstractSocket::SocketError e)
 {
     switch (e) {
     case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("yazıcı durum portunda bağlantı kabul etmiyor");
+        return QStringLiteral("Yazıcı durum portunda bağlantı kabul etmiyor.");
     case QAbstractSocket::RemoteHostClosedError:
-        return QStringLiteral("yazıcı bağlantıyı kapattı");
+        return QStringLiteral("Yazıcı bağlantıyı kapattı.");
     case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("adres bulunamadı");
+        return QStringLiteral("Adres bulunamadı.");
     case QAbstractSocket::NetworkError:
-        return QStringLiteral("ağa ulaşılamıyor");
+        return QStringLiteral("Ağa ulaşılamıyor.");
     case QAbstractSocket::SocketTimeoutError:
-        return QStringLiteral("yazıcı yanıt vermedi");
+        return QStringLiteral("Yazıcı yanıt vermedi.");
     default:
-        return QStringLiteral("sistemin iletisi: \"%1\"").arg(said);
+        return QStringLiteral("Yazıcıyla bağlantı kurulamadı.");
     }
 }
 
@@ -34,13 +34,13 @@ PrinterStatus DecodeStatus(const QByteArray& bytes, int count)
     PrinterStatus s;
     count = std::clamp(count, 1, 4);
     if (bytes.size() < count) {
-        s.unknownWhy = QStringLiteral("yazıcı durum bildirmedi");
+        s.unknownWhy = QStringLiteral("Yazıcı durum bildirmedi.");
         return s;
     }
     for (int i = 0; i < count; ++i) {
         // Bits 1 and 4 are always set, bits 0 and 7 never: anything else is not a status byte.
         if ((quint8(bytes[i]) & 0x93) != 0x12) {
-            s.unknownWhy = QStringLiteral("yazıcının durum yanıtı anlaşılamadı");
+            s.unknownWhy = QStringLiteral("Yazıcının durum yanıtı anlaşılamadı.");
             return s;
         }
     }
@@ -70,7 +70,8 @@ StatusProbe::StatusProbe(const QString& address, quint16 port, int limitMs, QObj
             ask();
     });
     connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        finish(QStringLiteral("durum sorulamadı: ") + socketWords(e, m_socket.errorString()));
+        m_systemSaid = m_socket.errorString();
+        finish(socketWords(e));
     });
     m_limit.start(limitMs);
     // On the next turn of the event loop: an address that fails at once (no route, a link-local
@@ -95,8 +96,10 @@ void StatusProbe::finish(const QString& why)
     m_done = true;
     m_limit.stop();
     m_status = DecodeStatus(m_bytes, m_count);
-    if (!why.isEmpty() && !m_status.answered)
+    if (!why.isEmpty() && !m_status.answered) {
         m_status.unknownWhy = why;
+        m_status.unknownDetail = m_systemSaid;
+    }
     m_socket.abort();
     emit finished();
 }

@@ -18,7 +18,8 @@ struct PrinterStatus
     bool paperNearEnd = false;
     bool error = false;
     bool drawerPin3 = false; // the drawer kick-out connector's pin 3: the drawer's sensor
-    QString unknownWhy;      // when !answered
+    QString unknownWhy;      // when !answered: a Turkish sentence
+    QString unknownDetail;   // and the system's own words for it, when there are any
 };
 
 // Reads the four status bytes (printer, offline cause, error cause, roll paper sensor); not
@@ -48,6 +49,7 @@ private:
     QTcpSocket m_socket;
     QTimer m_limit;
     QByteArray m_bytes;
+    QString m_systemSaid; // the socket's own words for a failure, for the detail
     int m_asked = 0;
     int m_count = 4;
     bool m_done = false;

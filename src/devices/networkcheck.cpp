@@ -44,17 +44,18 @@ devices::Verdict Reachable(int slot, const QString& target, qint64 ms,
     const devices::PrinterStatus& s = *status;
     if (!s.answered) {
         v.state = devices::State::Warning;
-        v.message += QStringLiteral("\nyazıcı durumu bilinmiyor: ") + s.unknownWhy;
+        v.message += QLatin1Char('\n') + words::StatusNotAsked(s.unknownWhy);
+        v.detail = s.unknownDetail;
         return v;
     }
     if (const QStringList faults = words::PrinterFaults(s); !faults.isEmpty()) {
         v.state = devices::State::Failed;
-        v.message += QLatin1Char('\n') + faults.join(QStringLiteral(", "));
+        v.message += QLatin1Char('\n') + faults.join(QLatin1Char(' '));
     } else if (s.paperNearEnd) {
         v.state = devices::State::Warning;
         v.message += QLatin1Char('\n') + words::PaperNearEnd();
     } else {
-        v.detail = QStringLiteral("yazıcı hazır");
+        v.detail = QStringLiteral("Yazıcı hazır");
     }
     return v;
 }

@@ -43,12 +43,12 @@ int remainingMs(const QDeadlineTimer& deadline)
 
 QString silence()
 {
-    return QStringLiteral("yazıcı yanıt vermedi");
+    return QStringLiteral("Yazıcı yanıt vermedi.");
 }
 
 QString gone()
 {
-    return QStringLiteral("yazıcının bağlantısı kesildi");
+    return QStringLiteral("Yazıcının bağlantısı kesildi.");
 }
 
 OwnWord notAnswered(OwnWord::Outcome outcome, const QString& why)
@@ -100,21 +100,21 @@ OwnWord fromExchange(const Exchanged& e)
 
 QString systemWords(int error)
 {
-    return QStringLiteral("sistemin iletisi: \"%1\"").arg(QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("Sistemin iletisi: \"%1\".").arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 QString socketWords(int error)
 {
     switch (error) {
     case ECONNREFUSED:
-        return QStringLiteral("yazıcı bu portta bağlantı kabul etmiyor");
+        return QStringLiteral("Yazıcı bu portta bağlantı kabul etmiyor.");
     case EPIPE:
     case ECONNRESET:
-        return QStringLiteral("yazıcı bağlantıyı kapattı");
+        return QStringLiteral("Yazıcı bağlantıyı kapattı.");
     case ENETUNREACH:
     case EHOSTUNREACH:
     case ENETDOWN:
-        return QStringLiteral("ağa ulaşılamıyor");
+        return QStringLiteral("Ağa ulaşılamıyor.");
     case ETIMEDOUT:
         return silence();
     default:
@@ -178,8 +178,8 @@ OwnWord AskOverUsb(UsbPrinterNodes& nodes, const PrinterLink& link, QDeadlineTim
         return notAnswered(
             OwnWord::Outcome::NoAnswer,
             link.serial.isEmpty()
-                ? QStringLiteral("yazıcı USB'de bulunamadı")
-                : QStringLiteral("seri numarası %1 olan yazıcı USB'de bulunamadı").arg(link.serial));
+                ? QStringLiteral("Yazıcı USB'de bulunamadı.")
+                : QStringLiteral("Seri numarası %1 olan yazıcı USB'de bulunamadı.").arg(link.serial));
     const UsbNode& node = *found;
     OwnWord w;
     const auto identified = [&](OwnWord word) {
@@ -196,13 +196,13 @@ OwnWord AskOverUsb(UsbPrinterNodes& nodes, const PrinterLink& link, QDeadlineTim
         // the node is gone until it gives it back. The driver lets one program in at a time.
         if (error == ENOENT || error == ENODEV || error == EBUSY)
             return identified(notAnswered(OwnWord::Outcome::Busy,
-                                          QStringLiteral("yazıcıyı şu an başka bir program kullanıyor")));
+                                          QStringLiteral("Yazıcıyı şu an başka bir program kullanıyor.")));
         if (error == EACCES || error == EPERM)
             return identified(
                 notAnswered(OwnWord::Outcome::Denied,
                             words::PermissionFix(QStringLiteral("USB yazıcıya"), QStringLiteral("lp"))));
         return identified(notAnswered(OwnWord::Outcome::NoAnswer,
-                                      QStringLiteral("%1 açılamadı: %2").arg(node.node, systemWords(error))));
+                                      QStringLiteral("%1 açılamadı. %2").arg(node.node, systemWords(error))));
     }
 
     bool unplugged = false;
@@ -281,7 +281,7 @@ OwnWord AskOverUsb(UsbPrinterNodes& nodes, const PrinterLink& link, QDeadlineTim
             w.status.error |= (port & usblpstatus::NotError) == 0;
         }
     } else if (!talked) {
-        w = notAnswered(OwnWord::Outcome::NoAnswer, QStringLiteral("yazıcı durum bildirmiyor"));
+        w = notAnswered(OwnWord::Outcome::NoAnswer, QStringLiteral("Yazıcı durum bildirmiyor."));
     }
     return identified(w);
 }
@@ -320,7 +320,7 @@ void PrinterAsk::timerEvent(QTimerEvent* event)
         return;
     }
     finish(notAnswered(OwnWord::Outcome::NoAnswer,
-                       QStringLiteral("%1 ms içinde yanıt gelmedi").arg(m_limit.count())));
+                       QStringLiteral("%1 ms içinde yanıt gelmedi.").arg(m_limit.count())));
 }
 
 PrinterAsk::~PrinterAsk()
@@ -346,7 +346,7 @@ void PrinterAsk::start(const QueueState& queue)
     // IPP printer-state 4: the server is sending a job, on the one connection such printers take.
     if (queue.state == 4) {
         finish(notAnswered(OwnWord::Outcome::Busy,
-                           QStringLiteral("yazdırma sunucusu yazıcıya bir iş gönderiyor")));
+                           QStringLiteral("Yazdırma sunucusu yazıcıya bir yazdırma işi gönderiyor.")));
         return;
     }
     switch (link.kind) {
@@ -355,7 +355,7 @@ void PrinterAsk::start(const QueueState& queue)
         return;
     case PrinterLink::Kind::Serial: {
         if (!m_links.serial) {
-            finish(notAnswered(OwnWord::Outcome::NoAnswer, QStringLiteral("seri portlar kullanılamıyor")));
+            finish(notAnswered(OwnWord::Outcome::NoAnswer, QStringLiteral("Seri portlar kullanılamıyor.")));
             return;
         }
         std::shared_ptr<SerialLine> line = m_links.serial->MakeLine();
@@ -369,7 +369,7 @@ void PrinterAsk::start(const QueueState& queue)
     }
     case PrinterLink::Kind::Usb: {
         if (!m_links.usb) {
-            finish(notAnswered(OwnWord::Outcome::NoAnswer, QStringLiteral("USB yazıcılar kullanılamıyor")));
+            finish(notAnswered(OwnWord::Outcome::NoAnswer, QStringLiteral("USB yazıcılar kullanılamıyor.")));
             return;
         }
         const std::shared_ptr<UsbPrinterNodes> nodes = m_links.usb;
@@ -416,7 +416,7 @@ void PrinterAsk::askOverTcp(const PrinterLink& link)
         if (m_done)
             return;
         if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
-            finish(notAnswered(OwnWord::Outcome::NoAnswer, QStringLiteral("adres bulunamadı")));
+            finish(notAnswered(OwnWord::Outcome::NoAnswer, QStringLiteral("Adres bulunamadı.")));
         else
             connectTo(preferred(info.addresses()), port);
     });

@@ -28,23 +28,31 @@ devices::Verdict printer(int slot, const QString& name)
     return devices::Verdict::Of(QStringLiteral("printer"), slot, name);
 }
 
-// The reason and the note on one line.
+// The reason and the note on one line, each its own sentences.
 QString withNote(const QString& reason, const QString& note)
 {
     if (note.isEmpty())
         return reason;
-    return reason.isEmpty() ? note : reason + QStringLiteral("; ") + note;
+    return reason.isEmpty() ? note : reason + QLatin1Char(' ') + note;
+}
+
+// What was seen, for the detail.
+QString joinedDetail(const QString& a, const QString& b)
+{
+    if (b.isEmpty())
+        return a;
+    return a.isEmpty() ? b : a + QStringLiteral("; ") + b;
 }
 
 // The receipt goes out all the same, in the queue's default code page: said, never silent, as
 // the printed Turkish letters may come out wrong.
-QString encodingNote(const QueueState& q)
+QString encodingNote(const QString& name, const QueueState& q)
 {
     const QString value = q.encoding.trimmed();
     if (value.isEmpty() || escpos::EncodingNamed(value))
         return {};
     // Anyone with lpadmin sets the value: a line break in it would split the reason line.
-    return words::UnknownCodePage(plaintext::Plain(value),
+    return words::UnknownCodePage(name, plaintext::Plain(value),
                                   q.raw ? QStringLiteral("PC857") : QStringLiteral("düz metin"));
 }
 
@@ -56,6 +64,9 @@ QString QueueDetail(const QueueState& q)
                        q.accepting ? QStringLiteral("iş kabul ediyor") : QStringLiteral("iş kabul etmiyor")};
     if (!q.reasons.isEmpty())
         detail << q.reasons.join(QLatin1Char(','));
+    // The server's own message, which the reason line only gives where it knows it.
+    if (const QString said = words::ServerDetail(q.message, {}); !said.isEmpty())
+        detail << said;
     return detail.join(QStringLiteral(", "));
 }
 
@@ -70,28 +81,31 @@ QueueDecision JudgeQueue(int slot, const QString& name, const QueueState& q, Use
         return d;
     }
     if (!q.found) {
-        v.message = words::WithCause(words::PrinterNotFound(name),
-                                     nameAsUtf8.isEmpty() ? QString() : words::SavedAsUtf8(nameAsUtf8));
+        v.message = words::WithCause(words::PrinterNotFound(name), nameAsUtf8.isEmpty()
+                                                                       ? words::PrinterNotFoundFix()
+                                                                       : words::SavedAsUtf8(nameAsUtf8));
         return d;
     }
     v.detail = QueueDetail(q);
-    d.note = encodingNote(q);
+    d.note = encodingNote(name, q);
     if (q.state == 5 || !q.accepting) {
-        QString why = words::DescribeReasons(q.message, q.reasons);
-        if (why.isEmpty())
-            why = q.accepting ? words::TurkishReason(QStringLiteral("paused"))
-                              : QStringLiteral("Yazıcı iş kabul etmiyor");
-        else if (!q.accepting && !why.contains(QStringLiteral("Yazıcı iş kabul etmiyor")))
-            why = QStringLiteral("Yazıcı iş kabul etmiyor; ") + why;
+        QString why = words::DescribeReasons(q.message, q.reasons, name);
+        const QString rejects = words::QueueRejects(name);
+        const QString paused = words::TurkishReason(QStringLiteral("paused"), name);
+        // Each way a queue stops names the command that undoes it.
+        if (!q.accepting && !why.contains(rejects))
+            why = withNote(rejects, why);
+        if (q.state == 5 && !why.contains(paused))
+            why = withNote(why, paused);
         v.message = words::WithCause(words::PrinterPaused(name), withNote(why, d.note));
         return d;
     }
     QStringList errors, warnings;
     for (const QString& r : q.reasons) {
         if (r.endsWith(QLatin1String("-error")))
-            errors << words::TurkishReason(r);
+            errors << words::TurkishReason(r, name);
         else if (r.endsWith(QLatin1String("-warning")))
-            warnings << words::TurkishReason(r);
+            warnings << words::TurkishReason(r, name);
     }
     errors.removeDuplicates();
     warnings.removeDuplicates();
@@ -103,15 +117,13 @@ QueueDecision JudgeQueue(int slot, const QString& name, const QueueState& q, Use
         return d;
     }
     if (!errors.isEmpty()) {
-        v.message = words::WithCause(
-            words::PrinterNotReady(name),
-            withNote(QStringLiteral("Yazıcının son bildirimi: ") + errors.join(QStringLiteral(", ")),
-                     d.note));
+        v.message =
+            words::WithCause(words::PrinterNotReady(name), withNote(errors.join(QLatin1Char(' ')), d.note));
         return d;
     }
     if (!warnings.isEmpty()) {
         v.state = devices::State::Warning;
-        v.message = words::WithCause(words::PrinterWarns(name), warnings.join(QStringLiteral(", ")));
+        v.message = words::WithCause(words::PrinterWarns(name), warnings.join(QLatin1Char(' ')));
         return d;
     }
     v.state = devices::State::Ok;
@@ -122,14 +134,15 @@ QueueDecision JudgeQueue(int slot, const QString& name, const QueueState& q, Use
 devices::Verdict NotSent(int slot, const QString& name, const QString& reason, const QString& note)
 {
     devices::Verdict v = printer(slot, name);
-    v.message = words::WithCause(words::PrintNotSent(name), withNote(reason, note));
+    v.message = words::WithCause(words::PrintNotSent(name), withNote(words::WithAction(reason), note));
     return v;
 }
 
 devices::Verdict Followed(int slot, const QString& name, bool printed, const QString& reason,
-                          const QString& note)
+                          const QString& note, const QString& detail)
 {
     devices::Verdict v = printer(slot, name);
+    v.detail = detail;
     if (printed && !note.isEmpty()) {
         v.state = devices::State::Warning;
         v.message = words::WithCause(words::PrinterWarns(name), note);
@@ -137,7 +150,8 @@ devices::Verdict Followed(int slot, const QString& name, bool printed, const QSt
         v.state = devices::State::Ok;
         v.message = words::ReceiptPrinted();
     } else {
-        v.message = words::WithCause(words::ReceiptNotPrinted(name), withNote(reason, note));
+        v.message =
+            words::WithCause(words::ReceiptNotPrinted(name), withNote(words::WithAction(reason), note));
     }
     return v;
 }
@@ -150,16 +164,16 @@ devices::Verdict WithOwnWord(devices::Verdict v, const devices::OwnWord& word, U
     QStringList seen;
     const QStringList faults = words::PrinterFaults(word.status);
     if (word.answered())
-        seen << (!faults.isEmpty()          ? faults.join(QStringLiteral(", "))
+        seen << (!faults.isEmpty()          ? faults.join(QLatin1Char(' '))
                  : word.status.paperNearEnd ? words::PaperNearEnd()
-                                            : QStringLiteral("yazıcı hazır"));
+                                            : QStringLiteral("Yazıcı hazır"));
     else
         seen << words::StatusNotAsked(word.why);
     if (!word.link.isEmpty())
         seen.last() += QStringLiteral(" (%1)").arg(word.link);
     if (const QString who = word.identity(); !who.isEmpty())
         seen << who;
-    v.detail = withNote(v.detail, seen.join(QStringLiteral("; ")));
+    v.detail = joinedDetail(v.detail, seen.join(QStringLiteral("; ")));
     if (!word.make.isEmpty() || !word.model.isEmpty() || !word.serial.isEmpty()) {
         v.make = word.make;
         v.model = word.model;
@@ -175,7 +189,7 @@ devices::Verdict WithOwnWord(devices::Verdict v, const devices::OwnWord& word, U
         v.state = devices::State::Failed;
         v.message = words::WithCause(use == Use::Print ? words::ReceiptNotPrinted(name)
                                                        : words::PrinterNotReady(name),
-                                     withNote(faults.join(QStringLiteral(", ")), earlier));
+                                     withNote(faults.join(QLatin1Char(' ')), earlier));
     } else if ((word.answered() && word.status.paperNearEnd) || word.outcome == Outcome::Denied) {
         v.state = devices::State::Warning;
         v.message = words::WithCause(

@@ -41,13 +41,13 @@ QString QueueDetail(const QueueState& queue);
 // After the hand-off: the receipt could not be handed over. The queue's note joins the reason.
 devices::Verdict NotSent(int slot, const QString& name, const QString& reason, const QString& note = {});
 // After following the job: printed, or the printer's reason it was not. A printed receipt with
-// a note is a warning that says it.
+// a note is a warning that says it. `detail` is what the server said in its own words.
 devices::Verdict Followed(int slot, const QString& name, bool printed, const QString& reason,
-                          const QString& note = {});
+                          const QString& note = {}, const QString& detail = {});
 
 // The printer's own word on its queue's verdict: after a job the server called completed
 // (Use::Print) or a look without printing (Use::Check). Paper end, an open cover, an error or
-// off line fail, with the cause ("KAĞIT BİTTİ"), as a receipt that did not print; paper near
+// off line fail, with the cause ("Kağıt bitti. ..."), as a receipt that did not print; paper near
 // end warns; a printer that could not be asked keeps the verdict, the detail saying why ("durum
 // sorulamadı: ..."): many printers never answer. A user who may not open the printer's device
 // is told which group to join, as a warning. A verdict that already failed only gains the detail.

@@ -14,7 +14,8 @@ constexpr int jobCanceled = 7;
 constexpr int jobAborted = 8;
 constexpr int jobCompleted = 9;
 
-QString whyNotPrinted(const JobState& s, bool outOfTime, std::chrono::milliseconds limit)
+QString whyNotPrinted(const QString& printer, const JobState& s, bool outOfTime,
+                      std::chrono::milliseconds limit)
 {
     QStringList jobReasons;
     for (const QString& r : s.reasons)
@@ -22,20 +23,32 @@ QString whyNotPrinted(const JobState& s, bool outOfTime, std::chrono::millisecon
             jobReasons << r;
     QStringList parts;
     if (outOfTime)
-        parts << QStringLiteral("Fiş %1 saniyede basılmadı").arg(std::round(limit.count() / 100.0) / 10.0);
+        parts << words::ReceiptNotOut(std::round(limit.count() / 100.0) / 10.0);
     else if (s.state == jobCanceled && jobReasons.isEmpty())
-        parts << QStringLiteral("İş iptal edildi");
+        parts << words::TurkishReason(QStringLiteral("job-canceled-by-user"), printer);
     else if (s.state == jobAborted && jobReasons.isEmpty())
-        parts << QStringLiteral("İş yazdırma sistemince durduruldu");
+        parts << words::TurkishReason(QStringLiteral("job-aborted-by-system"), printer);
     else if (s.state == jobStopped && jobReasons.isEmpty())
-        parts << QStringLiteral("İş durduruldu");
+        parts << words::TurkishReason(QStringLiteral("job-stopped"), printer);
     for (const QString& p :
-         {words::DescribeReasons({}, jobReasons), words::DescribeReasons(s.message, {}),
-          words::DescribeReasons(s.queue.message == s.message ? QString() : s.queue.message,
-                                 s.queue.reasons)})
+         {words::DescribeReasons({}, jobReasons, printer), words::DescribeReasons(s.message, {}, printer),
+          words::DescribeReasons(s.queue.message == s.message ? QString() : s.queue.message, s.queue.reasons,
+                                 printer)})
         if (!p.isEmpty() && !parts.contains(p))
             parts << p;
-    return parts.join(QStringLiteral("; "));
+    return parts.join(QLatin1Char(' '));
+}
+
+// What the server said in its own words, for the detail.
+QString serverSaid(const JobState& s)
+{
+    QStringList said;
+    for (const QString& p :
+         {words::ServerDetail(s.message, s.reasons),
+          words::ServerDetail(s.queue.message == s.message ? QString() : s.queue.message, s.queue.reasons)})
+        if (!p.isEmpty())
+            said << p;
+    return said.join(QStringLiteral("; "));
 }
 
 } // namespace
@@ -81,7 +94,7 @@ void PrintFollower::answered(const JobState& s, bool last)
         // a stopped job goes on when its printer does.
         if (outOfTime || s.state == jobStopped)
             m_printing.cancelJob(m_printer, m_job);
-        finish(false, whyNotPrinted(s, outOfTime, m_limit));
+        finish(false, whyNotPrinted(m_printer, s, outOfTime, m_limit), serverSaid(s));
         return;
     }
     // Often at first, when a local printer finishes; then at a steady pace.
@@ -103,12 +116,12 @@ void PrintFollower::stop()
     if (m_done)
         return;
     JobState unknown;
-    finish(false, whyNotPrinted(unknown, true, std::chrono::milliseconds(m_elapsed.elapsed())));
+    finish(false, whyNotPrinted(m_printer, unknown, true, std::chrono::milliseconds(m_elapsed.elapsed())));
 }
 
-void PrintFollower::finish(bool printed, const QString& reason)
+void PrintFollower::finish(bool printed, const QString& reason, const QString& detail)
 {
     m_done = true;
     m_next->stop();
-    emit finished(printed, reason);
+    emit finished(printed, reason, detail);
 }

@@ -32,12 +32,13 @@ public:
 
 signals:
     // Once: printed when the server recorded the job completed, else the reason in one line.
-    void finished(bool printed, const QString& reason);
+    // `detail`: the job's and the queue's reasons and messages in the server's own words.
+    void finished(bool printed, const QString& reason, const QString& detail);
 
 private:
     void ask(bool last);
     void answered(const JobState& state, bool last);
-    void finish(bool printed, const QString& reason);
+    void finish(bool printed, const QString& reason, const QString& detail = {});
 
     Printing& m_printing;
     QString m_printer;

@@ -22,6 +22,14 @@ QString joined(const QString& a, const QString& b)
     return a + QStringLiteral("; ") + b;
 }
 
+// Sentences one after another.
+QString sentences(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return a + b;
+    return a + QLatin1Char(' ') + b;
+}
+
 } // namespace
 
 ServicePlan PlanServiceReceipt(int slot, const QString& queue, const QueueState& state)
@@ -39,13 +47,16 @@ ServicePlan PlanServiceReceipt(int slot, const QString& queue, const QueueState&
     const std::optional<escpos::Encoding> named = escpos::EncodingNamed(state.encoding);
     QString why;
     if (!state.raw)
-        why = QStringLiteral("bu kuyrukta yazıcı sürücüsü var");
+        why = QStringLiteral("Bu kuyrukta yazıcı sürücüsü var. Yazıcı için sürücüsüz (raw) bir kuyruk kurun "
+                             "ve onu seçin.");
     else if (named == escpos::Encoding::Text)
-        why = QStringLiteral("bu kuyruk düz metin alıyor (vorkasta-encoding-default=text)");
+        why = QStringLiteral("Bu kuyruk düz metin alıyor. Kuyruğun kod sayfasını ayarlayın (lpadmin -p %1 -o "
+                             "vorkasta-encoding-default=PC857).")
+                  .arg(plaintext::Plain(queue));
     if (!why.isEmpty()) {
         plan.verdict.state = State::Failed;
-        plan.verdict.message = words::WithCause(words::ServiceNotSent(queue),
-                                                words::ServiceNeedsRawQueue() + QStringLiteral("; ") + why);
+        plan.verdict.message =
+            words::WithCause(words::ServiceNotSent(queue), sentences(words::ServiceNeedsRawQueue(), why));
         return plan;
     }
 
@@ -56,8 +67,8 @@ ServicePlan PlanServiceReceipt(int slot, const QString& queue, const QueueState&
     if (const std::optional<int> known = escpos::DotsNamed(dots))
         plan.dots = *known;
     else if (!dots.isEmpty())
-        plan.note = joined(plan.note,
-                           words::UnknownDots(plaintext::Plain(dots), QString::number(escpos::DefaultDots)));
+        plan.note = sentences(plan.note, words::UnknownDots(queue, plaintext::Plain(dots),
+                                                            QString::number(escpos::DefaultDots)));
     plan.verdict.detail =
         joined(plan.verdict.detail,
                QStringLiteral("%1 nokta, %2").arg(plan.dots).arg(escpos::CodePageName(plan.encoding)));
@@ -130,7 +141,8 @@ void ServiceReceiptTest::send()
     }
     if (!sent || sent.job == 0) {
         Verdict v = m_verdict;
-        v.message = words::WithCause(words::PrintNotSent(m_setup.queue), joined(sent.reason, m_note));
+        v.message = words::WithCause(words::PrintNotSent(m_setup.queue),
+                                     sentences(words::WithAction(sent.reason), m_note));
         finish(v);
         return;
     }
@@ -139,13 +151,14 @@ void ServiceReceiptTest::send()
     connect(m_follower, &PrintFollower::finished, this, &ServiceReceiptTest::followed);
 }
 
-void ServiceReceiptTest::followed(bool printed, const QString& reason)
+void ServiceReceiptTest::followed(bool printed, const QString& reason, const QString& detail)
 {
     if (m_follower)
         m_follower->deleteLater();
     Verdict v = m_verdict;
     if (!printed) {
-        v.message = words::WithCause(words::ServiceNotPrinted(m_setup.queue), joined(reason, m_note));
+        v.message = words::WithCause(words::ServiceNotPrinted(m_setup.queue), sentences(reason, m_note));
+        v.detail = joined(v.detail, detail);
         finish(v);
         return;
     }
@@ -178,8 +191,10 @@ void ServiceReceiptTest::giveUp()
         return;
     }
     Verdict v = m_verdict;
-    v.message =
-        words::WithCause(words::ServiceNotPrinted(m_setup.queue), QStringLiteral("İş zamanında bitmedi"));
+    v.message = words::WithCause(
+        words::ServiceNotPrinted(m_setup.queue),
+        QStringLiteral("Yazdırma işi zamanında bitmedi. Yazıcının açık olduğunu, kağıdını ve "
+                       "kablosunu kontrol edip yeniden test edin."));
     finish(v);
 }
 

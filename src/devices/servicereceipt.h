@@ -65,7 +65,7 @@ signals:
 private:
     void asked(const OwnWord& word);
     void send();
-    void followed(bool printed, const QString& reason);
+    void followed(bool printed, const QString& reason, const QString& detail);
     void finish(Verdict v);
 
     Printing& m_printing;

@@ -1,5 +1,6 @@
 #include "devices/words.h"
 
+#include "base/plaintext.h"
 #include "devices/escposstatus.h"
 #include "devices/scaleprotocol.h"
 #include "platform/mscomm.h"
@@ -15,12 +16,18 @@ QString PrinterNotFound(const QString& name)
     return name + QStringLiteral(" YAZICISI BULUNAMADI");
 }
 
+QString PrinterNotFoundFix()
+{
+    return QStringLiteral("Bu adla kurulu bir yazıcı yok. YAZICI AYARLARI'nda kurulu yazıcılardan birini "
+                          "seçin (kurulu yazıcıları lpstat -p gösterir).");
+}
+
 QString SavedAsUtf8(const QString& asUtf8)
 {
     return QStringLiteral(
-               "ayar dosyası UTF-8 olarak, başında BOM işareti olmadan kaydedilmiş görünüyor ve "
-               "Windows-1254 olarak okunuyor; UTF-8 okunsaydı ad \"%1\" olurdu: dosyayı Windows-1254 "
-               "ya da BOM işaretli UTF-8 olarak kaydedin")
+               "Ayar dosyası UTF-8 olarak, başında BOM işareti olmadan kaydedilmiş ve Windows-1254 "
+               "olarak okunuyor. UTF-8 okunsaydı ad \"%1\" olurdu. Dosyayı Windows-1254 ya da BOM "
+               "işaretli UTF-8 olarak kaydedin.")
         .arg(asUtf8);
 }
 
@@ -31,7 +38,7 @@ QString PrinterPaused(const QString& name)
 
 QString PrinterNotAsked(const QString& name)
 {
-    return name + QStringLiteral(" YAZICISI DENETLENEMEDİ");
+    return name + QStringLiteral(" YAZICISININ DURUMU ALINAMADI");
 }
 
 QString PrinterNotReady(const QString& name)
@@ -64,10 +71,12 @@ QString ReceiptPrinted()
     return QStringLiteral("FİŞ BASILDI");
 }
 
-QString UnknownCodePage(const QString& value, const QString& used)
+QString UnknownCodePage(const QString& queue, const QString& value, const QString& used)
 {
-    return QStringLiteral("Bilinmeyen kod sayfası '%1' (vorkasta-encoding-default), %2 kullanılır")
-        .arg(value, used);
+    return QStringLiteral("Kuyruğun kod sayfası ayarı '%1' bilinmiyor, %2 kullanılıyor ve Türkçe harfler "
+                          "yanlış basılabilir. Ayarı düzeltin (lpadmin -p %3 -o "
+                          "vorkasta-encoding-default=PC857).")
+        .arg(value, used, plaintext::Plain(queue));
 }
 
 QStringList PrinterFaults(const devices::PrinterStatus& s)
@@ -75,26 +84,30 @@ QStringList PrinterFaults(const devices::PrinterStatus& s)
     QStringList faults;
     if (!s.answered)
         return faults;
+    // The same words as the print server's reasons for the same thing.
     if (s.paperEnd)
-        faults << QStringLiteral("KAĞIT BİTTİ");
+        faults << TurkishReason(QStringLiteral("media-empty"));
     if (s.coverOpen)
-        faults << QStringLiteral("KAPAK AÇIK");
+        faults << TurkishReason(QStringLiteral("cover-open"));
     if (s.error)
-        faults << QStringLiteral("YAZICI HATA BİLDİRİYOR");
+        faults << TurkishReason(QStringLiteral("other"));
     // Paper end and an open cover take a printer off line themselves.
     if (s.offline && faults.isEmpty())
-        faults << QStringLiteral("YAZICI ÇEVRİMDIŞI");
+        faults << TurkishReason(QStringLiteral("offline"));
     return faults;
 }
 
 QString PaperNearEnd()
 {
-    return QStringLiteral("KAĞIT AZALDI");
+    return TurkishReason(QStringLiteral("media-low"));
 }
 
 QString StatusNotAsked(const QString& why)
 {
-    return why.isEmpty() ? QStringLiteral("durum sorulamadı") : QStringLiteral("durum sorulamadı: ") + why;
+    QString said = QStringLiteral("Yazıcının durumu alınamadı.");
+    if (!why.isEmpty())
+        said += QLatin1Char(' ') + why;
+    return WithAction(said);
 }
 
 QString PermissionFix(const QString& device, const QString& group)
@@ -107,10 +120,12 @@ QString PermissionFix(const QString& device, const QString& group)
         .arg(device, user, group);
 }
 
-QString UnknownDots(const QString& value, const QString& used)
+QString UnknownDots(const QString& queue, const QString& value, const QString& used)
 {
-    return QStringLiteral("Bilinmeyen nokta genişliği '%1' (vorkasta-dots-default), %2 kullanılır")
-        .arg(value, used);
+    return QStringLiteral("Kuyruğun nokta genişliği ayarı '%1' bilinmiyor, %2 kullanılıyor. Ayarı baskı "
+                          "kafasının genişliğine göre düzeltin (lpadmin -p %3 -o "
+                          "vorkasta-dots-default=576).")
+        .arg(value, used, plaintext::Plain(queue));
 }
 
 QString ServiceReceiptPrinted()
@@ -130,7 +145,7 @@ QString ServiceNotPrinted(const QString& name)
 
 QString ServiceNeedsRawQueue()
 {
-    return QStringLiteral("Servis fişi ham bir ESC/POS kuyruğu ister");
+    return QStringLiteral("Servis fişi yalnızca ham (sürücüsüz) bir ESC/POS kuyruğuna basılır.");
 }
 
 namespace {
@@ -147,7 +162,7 @@ QString seconds(int ms)
 
 QString StatusNotAnswered(int limitMs)
 {
-    return QStringLiteral("yazıcı %1 içinde yanıt vermedi").arg(seconds(limitMs));
+    return QStringLiteral("Yazıcı %1 içinde yanıt vermedi.").arg(seconds(limitMs));
 }
 
 QString ScaleRead(const QString& weight)
@@ -340,56 +355,131 @@ QString ServerWords(const QString& message)
     return ::ServerWords(message);
 }
 
-QString TurkishReason(const QString& ippKeyword)
+namespace {
+
+// What a printer or a job reports, each as a cause and what to do about it. QUEUE stands for the
+// queue's name in a command.
+const QHash<QString, QString>& reasonWords()
 {
-    // The severity suffix says nothing the installer needs.
+    static const QString checkPrinter =
+        QStringLiteral("Yazıcının açık olduğunu, kağıdını ve kablosunu kontrol edip yeniden test edin.");
+    static const QHash<QString, QString> words{
+        // The printer
+        {QStringLiteral("media-empty"),
+         QStringLiteral("Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin.")},
+        {QStringLiteral("media-needed"),
+         QStringLiteral("Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin.")},
+        {QStringLiteral("media-low"), QStringLiteral("Kağıt azaldı. Rulo bitmeden yenisini hazırlayın.")},
+        {QStringLiteral("media-jam"),
+         QStringLiteral("Kağıt sıkıştı. Yazıcının kapağını açıp sıkışan kağıdı çıkarın.")},
+        {QStringLiteral("cover-open"),
+         QStringLiteral("Yazıcının kapağı açık. Kapağı kapatıp yeniden test edin.")},
+        {QStringLiteral("door-open"),
+         QStringLiteral("Yazıcının kapağı açık. Kapağı kapatıp yeniden test edin.")},
+        {QStringLiteral("other"),
+         QStringLiteral(
+             "Yazıcı hata bildiriyor. Yazıcıyı kapatıp açın, sürerse yazıcının servisini arayın.")},
+        {QStringLiteral("offline"), QStringLiteral("Yazıcı kapalı ya da bağlı değil. ") + checkPrinter},
+        {QStringLiteral("shutdown"), QStringLiteral("Yazıcı kapalı ya da bağlı değil. ") + checkPrinter},
+        {QStringLiteral("timed-out"), QStringLiteral("Yazıcı yanıt vermiyor. ") + checkPrinter},
+        {QStringLiteral("connecting-to-device"), QStringLiteral("Yazıcıya ulaşılamıyor. ") + checkPrinter},
+        {QStringLiteral("paused"), QStringLiteral("Yazıcı durdurulmuş. Kuyruğu açın (cupsenable QUEUE).")},
+        {QStringLiteral("stopped"), QStringLiteral("Yazıcı durdurulmuş. Kuyruğu açın (cupsenable QUEUE).")},
+        {QStringLiteral("printer-stopped"),
+         QStringLiteral("Yazıcı durdurulmuş. Kuyruğu açın (cupsenable QUEUE).")},
+        {QStringLiteral("printer-stopped-partly"),
+         QStringLiteral("Yazıcı kısmen durdurulmuş. Kuyruğu açın (cupsenable QUEUE).")},
+        {QStringLiteral("toner-empty"), QStringLiteral("Toner bitti. Yeni toner takın.")},
+        {QStringLiteral("toner-low"), QStringLiteral("Toner azaldı. Yedek toner hazırlayın.")},
+        {QStringLiteral("marker-supply-empty"),
+         QStringLiteral("Mürekkep ya da şerit bitti. Yenisini takın.")},
+        {QStringLiteral("marker-supply-low"),
+         QStringLiteral("Mürekkep ya da şerit azaldı. Yedeğini hazırlayın.")},
+        {QStringLiteral("input-tray-missing"),
+         QStringLiteral("Kağıt kasedi takılı değil. Kağıt kasedini yerine takın.")},
+        {QStringLiteral("output-area-full"),
+         QStringLiteral("Çıkış bölmesi dolu. Çıkış bölmesindeki kağıtları alın.")},
+        {QStringLiteral("cups-missing-filter"),
+         QStringLiteral("Yazıcının sürücüsü eksik. Yazıcıyı sürücüsüyle yeniden kurun.")},
+        {QStringLiteral("cups-insecure-filter"),
+         QStringLiteral("Yazıcının sürücüsü güvensiz. Sürücünün dosya izinlerini düzeltin ya da sürücüyü "
+                        "yeniden kurun.")},
+        {QStringLiteral("resources-are-not-ready"), QStringLiteral("Yazıcı hazır değil. ") + checkPrinter},
+        // The job
+        {QStringLiteral("job-canceled-by-user"),
+         QStringLiteral("Yazdırma işi iptal edildi. Yeniden test edin.")},
+        {QStringLiteral("job-canceled-by-operator"),
+         QStringLiteral("Yazdırma işi iptal edildi. Yeniden test edin.")},
+        {QStringLiteral("job-canceled-at-device"),
+         QStringLiteral("Yazdırma işi yazıcıda iptal edildi. Yeniden test edin.")},
+        {QStringLiteral("aborted-by-system"),
+         QStringLiteral("Yazdırma işi yazdırma sistemince durduruldu. ") + checkPrinter},
+        {QStringLiteral("job-aborted-by-system"),
+         QStringLiteral("Yazdırma işi yazdırma sistemince durduruldu. ") + checkPrinter},
+        {QStringLiteral("job-stopped"), QStringLiteral("Yazdırma işi durduruldu. ") + checkPrinter},
+        {QStringLiteral("job-hold-until-specified"),
+         QStringLiteral("Yazdırma işi bekletiliyor. Kuyruğun iş bekletme ayarını kaldırıp yeniden test "
+                        "edin.")},
+        {QStringLiteral("job-completed-with-errors"),
+         QStringLiteral("Yazdırma işi hatalarla bitti. Fişin eksiksiz çıktığını kontrol edin.")},
+        {QStringLiteral("document-format-error"),
+         QStringLiteral("Belge biçimi yazıcıya uygun değil. Kuyruğun sürücüsünü kontrol edin.")},
+        {QStringLiteral("unsupported-document-format"),
+         QStringLiteral("Belge biçimi yazıcıya uygun değil. Kuyruğun sürücüsünü kontrol edin.")},
+    };
+    return words;
+}
+
+// The keyword without its severity suffix, which says nothing the reader needs.
+QString reasonKey(const QString& ippKeyword)
+{
     QString k = ippKeyword.trimmed();
     for (const char* suffix : {"-error", "-warning", "-report"})
         if (k.endsWith(QLatin1String(suffix))) {
             k.chop(int(qstrlen(suffix)));
             break;
         }
-    static const QHash<QString, QString> words{
-        // The printer
-        {QStringLiteral("media-empty"), QStringLiteral("Kağıt bitti")},
-        {QStringLiteral("media-needed"), QStringLiteral("Kağıt bitti")},
-        {QStringLiteral("media-low"), QStringLiteral("Kağıt azaldı")},
-        {QStringLiteral("media-jam"), QStringLiteral("Kağıt sıkıştı")},
-        {QStringLiteral("cover-open"), QStringLiteral("Yazıcının kapağı açık")},
-        {QStringLiteral("door-open"), QStringLiteral("Yazıcının kapağı açık")},
-        {QStringLiteral("offline"), QStringLiteral("Yazıcı kapalı ya da bağlı değil")},
-        {QStringLiteral("shutdown"), QStringLiteral("Yazıcı kapalı ya da bağlı değil")},
-        {QStringLiteral("timed-out"), QStringLiteral("Yazıcı yanıt vermiyor")},
-        {QStringLiteral("connecting-to-device"), QStringLiteral("Yazıcıya ulaşılamıyor")},
-        {QStringLiteral("paused"), QStringLiteral("Yazıcı durdurulmuş")},
-        {QStringLiteral("stopped"), QStringLiteral("Yazıcı durdurulmuş")},
-        {QStringLiteral("toner-empty"), QStringLiteral("Mürekkep bitti")},
-        {QStringLiteral("toner-low"), QStringLiteral("Mürekkep azaldı")},
-        {QStringLiteral("marker-supply-empty"), QStringLiteral("Mürekkep ya da şerit bitti")},
-        {QStringLiteral("marker-supply-low"), QStringLiteral("Mürekkep ya da şerit azaldı")},
-        {QStringLiteral("input-tray-missing"), QStringLiteral("Kağıt yuvası takılı değil")},
-        {QStringLiteral("output-area-full"), QStringLiteral("Çıkış bölmesi dolu")},
-        {QStringLiteral("cups-missing-filter"), QStringLiteral("Yazıcının sürücüsü eksik")},
-        {QStringLiteral("cups-insecure-filter"), QStringLiteral("Yazıcının sürücüsü güvensiz")},
-        // The job
-        {QStringLiteral("job-canceled-by-user"), QStringLiteral("İş iptal edildi")},
-        {QStringLiteral("job-canceled-by-operator"), QStringLiteral("İş iptal edildi")},
-        {QStringLiteral("job-canceled-at-device"), QStringLiteral("İş yazıcıda iptal edildi")},
-        {QStringLiteral("aborted-by-system"), QStringLiteral("İş yazdırma sistemince durduruldu")},
-        {QStringLiteral("job-aborted-by-system"), QStringLiteral("İş yazdırma sistemince durduruldu")},
-        {QStringLiteral("job-stopped"), QStringLiteral("İş durduruldu")},
-        {QStringLiteral("printer-stopped"), QStringLiteral("Yazıcı durdurulmuş")},
-        {QStringLiteral("printer-stopped-partly"), QStringLiteral("Yazıcı kısmen durdurulmuş")},
-        {QStringLiteral("job-hold-until-specified"), QStringLiteral("İş bekletiliyor")},
-        {QStringLiteral("job-completed-with-errors"), QStringLiteral("İş hatalarla bitti")},
-        {QStringLiteral("document-format-error"), QStringLiteral("Belge biçimi yazıcıya uygun değil")},
-        {QStringLiteral("unsupported-document-format"), QStringLiteral("Belge biçimi yazıcıya uygun değil")},
-        {QStringLiteral("resources-are-not-ready"), QStringLiteral("Yazıcı hazır değil")},
-        {QStringLiteral("job-incoming"), QStringLiteral("İş alınıyor")},
-        {QStringLiteral("job-queued"), QStringLiteral("İş sırada bekliyor")},
-        {QStringLiteral("job-printing"), QStringLiteral("İş yazdırılıyor")},
-    };
-    return words.value(k, ippKeyword);
+    return k;
+}
+
+QString forQueue(QString said, const QString& queue)
+{
+    return said.replace(QStringLiteral("QUEUE"),
+                        queue.isEmpty() ? QStringLiteral("KUYRUK") : plaintext::Plain(queue));
+}
+
+} // namespace
+
+QString TurkishReason(const QString& ippKeyword, const QString& queue)
+{
+    const auto it = reasonWords().constFind(reasonKey(ippKeyword));
+    if (it == reasonWords().constEnd())
+        return QStringLiteral("Yazıcı bilinmeyen bir durum bildiriyor. Yazıcının açık olduğunu, kağıdını "
+                              "ve kablosunu kontrol edip yeniden test edin.");
+    return forQueue(*it, queue);
+}
+
+QStringList KnownReasons()
+{
+    QStringList keys = reasonWords().keys();
+    keys.sort();
+    return keys;
+}
+
+QString QueueRejects(const QString& queue)
+{
+    return forQueue(QStringLiteral("Yazıcı yazdırma işi kabul etmiyor. Kuyruğu iş kabul eder hale getirin "
+                                   "(cupsaccept QUEUE)."),
+                    queue);
+}
+
+QString ReceiptNotOut(double seconds)
+{
+    QString s = QString::number(seconds, 'g', 3);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return QStringLiteral("Fiş %1 saniyede basılmadı. Yazıcının açık olduğunu, kağıdını ve kablosunu "
+                          "kontrol edip yeniden test edin.")
+        .arg(s);
 }
 
 bool InProgressReason(const QString& ippKeyword)
@@ -406,34 +496,111 @@ bool InProgressReason(const QString& ippKeyword)
     return words.contains(ippKeyword);
 }
 
-QString DescribeReasons(const QString& message, const QStringList& reasons)
+QString DescribeReasons(const QString& message, const QStringList& reasons, const QString& queue)
 {
     QStringList parts;
-    if (const QString said = ::ServerWords(message); !said.isEmpty())
-        parts << said;
+    // The print server's own messages that say the same as a reason; any other is the server's
+    // own words, for the detail.
+    static const QHash<QString, QString> messages{
+        {QStringLiteral("Paused"), QStringLiteral("paused")},
+        {QStringLiteral("Waiting for printer to become available."), QStringLiteral("connecting-to-device")},
+        {QStringLiteral("The printer is not responding."), QStringLiteral("timed-out")},
+        {QStringLiteral("The printer may not exist or is unavailable at this time."),
+         QStringLiteral("connecting-to-device")},
+    };
+    const QString m = message.trimmed();
+    if (m == QLatin1String("Rejecting Jobs"))
+        parts << QueueRejects(queue);
+    else if (m == QLatin1String("The printer is in use."))
+        parts << QStringLiteral("Yazıcı başka bir işle meşgul. Biraz bekleyip yeniden test edin.");
+    else if (m.startsWith(QLatin1String("Unable to connect to printer")) ||
+             m.startsWith(QLatin1String("Unable to locate printer")))
+        parts << TurkishReason(QStringLiteral("connecting-to-device"), queue);
+    else if (const auto it = messages.constFind(m); it != messages.constEnd())
+        parts << TurkishReason(*it, queue);
     for (const QString& r : reasons) {
         if (r == QLatin1String("none") || InProgressReason(r))
             continue;
-        const QString t = TurkishReason(r);
+        const QString t = TurkishReason(r, queue);
         if (!parts.contains(t))
             parts << t;
     }
-    return parts.join(QStringLiteral("; "));
+    return parts.join(QLatin1Char(' '));
+}
+
+QString ServerDetail(const QString& message, const QStringList& reasons)
+{
+    QStringList said;
+    for (const QString& r : reasons)
+        if (r != QLatin1String("none") && !InProgressReason(r))
+            said << plaintext::Plain(r);
+    if (const QString m = message.trimmed(); !m.isEmpty() && !::ServerWords(m).isEmpty())
+        said << QStringLiteral("\"%1\"").arg(plaintext::Plain(m));
+    return said.join(QStringLiteral(", "));
 }
 
 QString JobsLeftBehind(const JobsLeft& left)
 {
     if (left.none())
         return {};
-    QStringList parts;
+    QStringList parts, commands;
+    for (const QString& job : left.jobs)
+        commands << QString(job).replace(QStringLiteral(" #"), QStringLiteral("-"));
     if (left.jobs.size() == 1)
-        parts << left.jobs.first() + QStringLiteral(" işi iptal edilemedi");
+        parts << QStringLiteral("Yazdırma işi %1 iptal edilemedi").arg(left.jobs.first());
     else if (!left.jobs.isEmpty())
-        parts << left.jobs.join(QStringLiteral(", ")) + QStringLiteral(" işleri iptal edilemedi");
+        parts
+            << QStringLiteral("Yazdırma işleri %1 iptal edilemedi").arg(left.jobs.join(QStringLiteral(", ")));
     if (left.handOffs > 0)
-        parts << QStringLiteral("yazdırma sunucusuna verilmekte olan %1 iş yarıda kaldı").arg(left.handOffs);
-    return parts.join(QStringLiteral(", ")) + QStringLiteral(": ") + left.reason +
-           QStringLiteral("; sonradan basılabilir");
+        parts << QStringLiteral("%1yazdırma sunucusuna verilmekte olan %2 yazdırma işi yarıda kaldı")
+                     .arg(parts.isEmpty() ? QString() : QStringLiteral("ve "))
+                     .arg(left.handOffs);
+    QString said = parts.join(QStringLiteral(", ")) + (left.jobs.size() + left.handOffs == 1
+                                                           ? QStringLiteral("; sonradan basılabilir.")
+                                                           : QStringLiteral("; sonradan basılabilirler."));
+    if (said.startsWith(QLatin1String("yazdırma")))
+        said[0] = QLatin1Char('Y');
+    if (const QString why = Sentence(left.reason); !why.isEmpty())
+        said += QLatin1Char(' ') + why;
+    said +=
+        commands.isEmpty()
+            ? QStringLiteral(" Sonradan çıkan test fişlerini atın.")
+            : QStringLiteral(" Sonra işleri iptal edin (cancel %1).").arg(commands.join(QLatin1Char(' ')));
+    return said;
+}
+
+bool HasAction(const QString& sentences)
+{
+    // A request ends in the plural imperative ("takın", "edin", "kurun", "görün") or in the
+    // command that carries it out.
+    const QString s = sentences.trimmed();
+    for (const char* end : {"in.", "ın.", "un.", "ün.", ")."})
+        if (s.endsWith(QString::fromUtf8(end)))
+            return true;
+    return false;
+}
+
+QString WithAction(const QString& cause)
+{
+    const QString said = Sentence(cause);
+    if (said.isEmpty() || HasAction(said))
+        return said;
+    return said +
+           QStringLiteral(" Yazıcının açık olduğunu, kağıdını ve kablosunu kontrol edip yeniden test edin.");
+}
+
+QString Sentence(const QString& text)
+{
+    QString s = text.trimmed();
+    if (s.isEmpty())
+        return s;
+    if (s[0] == QLatin1Char('i'))
+        s[0] = QChar(0x0130); // Turkish capital dotted I
+    else
+        s[0] = s[0].toUpper();
+    if (!s.endsWith(QLatin1Char('.')))
+        s += QLatin1Char('.');
+    return s;
 }
 
 } // namespace words

@@ -18,32 +18,45 @@ namespace words {
 // The printer's first lines, with the queue's name in front.
 QString PrinterNotFound(const QString& name);   // "Kasa YAZICISI BULUNAMADI"
 QString PrinterPaused(const QString& name);     // "Kasa YAZICISI DURDURULMUŞ"
-QString PrinterNotAsked(const QString& name);   // "Kasa YAZICISI DENETLENEMEDİ"
+QString PrinterNotAsked(const QString& name);   // "Kasa YAZICISININ DURUMU ALINAMADI"
 QString PrinterNotReady(const QString& name);   // "Kasa YAZICISI HAZIR DEĞİL"
 QString PrinterWarns(const QString& name);      // "Kasa YAZICISI UYARI VERİYOR"
 QString PrintNotSent(const QString& name);      // "Kasa YAZICISINA YAZDIRILAMADI"
 QString ReceiptNotPrinted(const QString& name); // "Kasa YAZICISI FİŞİ BASAMADI"
 QString PrinterReady();                         // "YAZICI HAZIR"
 QString ReceiptPrinted();                       // "FİŞ BASILDI"
+// The cause below PrinterNotFound: what to do in YAZICI AYARLARI.
+QString PrinterNotFoundFix();
 // The cause below PrinterNotFound when the settings file seems saved as UTF-8 without its mark:
 // the name as UTF-8 reads it, and how to save the file.
 QString SavedAsUtf8(const QString& asUtf8);
 
 // What a receipt printer says of itself (DLE EOT, a USB printer's port status), the same on
-// every link: the faults that stop it ("KAĞIT BİTTİ", "KAPAK AÇIK", "YAZICI HATA BİLDİRİYOR",
-// "YAZICI ÇEVRİMDIŞI" when nothing else explains it), and the warning "KAĞIT AZALDI".
+// every link and in the same words as the print server's reason for the same thing: the faults
+// that stop it (paper out, cover open, an error, off line when nothing else explains it), and the
+// warning that paper runs low. Each is a cause and an action: "Kağıt bitti. Yazıcıya kağıt takıp
+// yeniden test edin."
 QStringList PrinterFaults(const devices::PrinterStatus& status);
-QString PaperNearEnd();                     // "KAĞIT AZALDI"
-QString StatusNotAsked(const QString& why); // "durum sorulamadı: <why>"
+QString PaperNearEnd(); // "Kağıt azaldı. Rulo bitmeden yenisini hazırlayın."
+// A printer whose own status could not be had; `why` is a sentence or empty: "Yazıcının durumu
+// alınamadı. Yazıcı 0,5 sn içinde yanıt vermedi. Yazıcının açık ... yeniden test edin."
+QString StatusNotAsked(const QString& why);
 
 // The line that tells a user without access to a device how to get it: "Bu kullanıcının seri
 // porta erişim izni yok: ali kullanıcısını dialout grubuna ekleyin (sudo adduser ali dialout) ve
 // oturumu yeniden açın." `device` says what ("seri porta"), `group` who may.
 QString PermissionFix(const QString& device, const QString& group);
 
-// Turkish words for the common IPP printer and job state reasons ("media-empty-error" gives
-// "Kağıt bitti"); any other keyword comes back unchanged.
-QString TurkishReason(const QString& ippKeyword);
+// The cause and the action for an IPP printer or job state reason ("media-empty-error" gives
+// "Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin."); commands name `queue`. Any other
+// keyword gives a general sentence: the keyword itself belongs in the detail.
+QString TurkishReason(const QString& ippKeyword, const QString& queue = {});
+// Every keyword TurkishReason knows, without its severity suffix.
+QStringList KnownReasons();
+// A queue that takes no jobs, with the command that opens it to them.
+QString QueueRejects(const QString& queue);
+// A receipt the print server had not finished within `seconds`.
+QString ReceiptNotOut(double seconds);
 
 // True for a state reason that only says the job is on its way.
 bool InProgressReason(const QString& ippKeyword);
@@ -52,25 +65,26 @@ bool InProgressReason(const QString& ippKeyword);
 // is kept and marked as the server's own words, so nobody takes it for ours.
 QString ServerWords(const QString& message);
 
-// One line for the user: the server's own message and the reasons, in Turkish where known,
-// without the words that only say a job is on its way.
-QString DescribeReasons(const QString& message, const QStringList& reasons);
+// Sentences for the user: the server's own message where a known one and the reasons, each a
+// cause and an action, without the words that only say a job is on its way.
+QString DescribeReasons(const QString& message, const QStringList& reasons, const QString& queue = {});
+// What DescribeReasons leaves to the detail: the keywords and the server's own message.
+QString ServerDetail(const QString& message, const QStringList& reasons);
 
-// A queue's vorkasta-encoding-default that names no known code page, and what is sent instead:
-// "Bilinmeyen kod sayfası 'cp-1254' (vorkasta-encoding-default), PC857 kullanılır".
-QString UnknownCodePage(const QString& value, const QString& used);
-// The same for a vorkasta-dots-default that names no known head width:
-// "Bilinmeyen nokta genişliği '600' (vorkasta-dots-default), 576 kullanılır".
-QString UnknownDots(const QString& value, const QString& used);
+// A queue's vorkasta-encoding-default that names no known code page, what is sent instead, and
+// the command that sets it.
+QString UnknownCodePage(const QString& queue, const QString& value, const QString& used);
+// The same for a vorkasta-dots-default that names no known head width.
+QString UnknownDots(const QString& queue, const QString& value, const QString& used);
 
 // The service receipt.
 QString ServiceReceiptPrinted();                // "SERVİS FİŞİ BASILDI"
 QString ServiceNotSent(const QString& name);    // "Kasa YAZICISINA SERVİS FİŞİ GÖNDERİLMEDİ"
 QString ServiceNotPrinted(const QString& name); // "Kasa YAZICISI SERVİS FİŞİNİ BASAMADI"
-QString ServiceNeedsRawQueue();                 // "Servis fişi ham bir ESC/POS kuyruğu ister"
+QString ServiceNeedsRawQueue(); // "Servis fişi yalnızca ham (sürücüsüz) bir ESC/POS kuyruğuna basılır."
 
 // A receipt printer that did not answer its status request within the limit:
-// "yazıcı 1 sn içinde yanıt vermedi", "yazıcı 0,5 sn içinde yanıt vermedi".
+// "Yazıcı 1 sn içinde yanıt vermedi.", "Yazıcı 0,5 sn içinde yanıt vermedi.".
 QString StatusNotAnswered(int limitMs);
 
 // The scale's first lines and causes. Weights come in Turkish notation ("1,234 kg"), lines as
@@ -124,8 +138,16 @@ QString DevicesOk(int ok, int notChecked);
 // Two lines: the first line, and the cause below it when there is one.
 QString WithCause(const QString& first, const QString& cause);
 
-// What the way out could not cancel, in one line, empty when nothing is left: "mutfak #12 işi
-// iptal edilemedi: Yazdırma sunucusu (CUPS) yanıt vermiyor; sonradan basılabilir".
+// What the way out could not cancel, in one line, empty when nothing is left: "Yazdırma işi
+// mutfak #12 iptal edilemedi; sonradan basılabilir. <why> Sonra işleri iptal edin (cancel mutfak-12)."
 QString JobsLeftBehind(const JobsLeft& left);
+
+// A text as a sentence: a capital first letter (Turkish İ for i) and a full stop.
+QString Sentence(const QString& text);
+// True when the last sentence asks the reader to do something.
+bool HasAction(const QString& sentences);
+// A printer's cause as sentences that end with what to do: the cause's own action, or else
+// checking the printer's power, paper and cable.
+QString WithAction(const QString& cause);
 
 } // namespace words

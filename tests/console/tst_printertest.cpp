@@ -1,4 +1,5 @@
 #include "console/anamenu.h"
+#include "devices/words.h"
 #include "platform/cups/cupsprinting.h"
 #include "platform/platform.h"
 #include "support/cupsharness.h"
@@ -277,7 +278,8 @@ private slots:
         QTest::mouseClick(w->yazici[1], Qt::LeftButton);
         QCOMPARE(m_printing->currentPrinter(), QStringLiteral("Arka"));
         QCOMPARE(m_server->jobCount(), jobs);
-        QCOMPARE(m_toolkit.messages, QStringList{"SILINMIS YAZICISI BULUNAMADI"});
+        QCOMPARE(m_toolkit.messages,
+                 QStringList{"SILINMIS YAZICISI BULUNAMADI\n" + words::PrinterNotFoundFix()});
         QTRY_COMPARE_WITH_TIMEOUT(m_arka.jobs.size(), 1, 20000);
         QCOMPARE(m_mutfak.jobs.size(), 0);
         m_arka.jobs.clear();
@@ -310,19 +312,23 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("withReason");
-        QTest::newRow("empty caption") << ""
-                                       << " YAZICISI BULUNAMADI" << false;
+        // Not found says where to choose an installed printer.
+        const QString notFound = " YAZICISI BULUNAMADI\n" + words::PrinterNotFoundFix();
+        QTest::newRow("empty caption") << "" << notFound << false;
         QTest::newRow("typed name") << "Yazıcı Yok"
-                                    << "Yazıcı Yok YAZICISI BULUNAMADI" << false;
+                                    << "Yazıcı Yok" + notFound << false;
         QTest::newRow("other letter case") << "arka"
-                                           << "arka YAZICISI BULUNAMADI" << false;
+                                           << "arka" + notFound << false;
         // Nothing is submitted to a queue that would only hold the receipt.
         QTest::newRow("queue refuses jobs") << "Red"
                                             << "Red YAZICISI DURDURULMUŞ\n"
                                             << true;
+        // The message its admin wrote is the server's own words, for the detail; the reason names
+        // the queue's command.
         QTest::newRow("queue paused")
             << "Durdu"
-            << "Durdu YAZICISI DURDURULMUŞ\nsunucunun iletisi: \"Kağıt değişiyor\"; Yazıcı durdurulmuş"
+            << "Durdu YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş. Kuyruğu açın (cupsenable "
+               "Durdu)."
             << false;
     }
     void failedTestIsNeverCounted()
@@ -405,7 +411,7 @@ private slots:
         QTest::mouseClick(w->yazici[0], Qt::LeftButton);
         QCOMPARE(m_toolkit.messages.size(), 1);
         const QString head =
-            QStringLiteral("Geri YAZICISI BULUNAMADI\nYazdırma sunucusuna (CUPS) ulaşılamadı: ");
+            QStringLiteral("Geri YAZICISI BULUNAMADI\nYazdırma sunucusuna (CUPS) ulaşılamadı (");
         QVERIFY2(m_toolkit.messages[0].startsWith(head), qPrintable(m_toolkit.messages[0]));
         QVERIFY2(m_toolkit.messages[0].size() > head.size(), "the reason CUPS gave is missing");
         QCOMPARE(w->testsonucu->item(1)->text(), QStringLiteral("Geri HATA"));
@@ -474,9 +480,11 @@ private slots:
         QCOMPARE(listDuring, 0); // TEMİZLE took effect during the wait
         QCOMPARE(m_toolkit.endCount, 1);
         QCOMPARE(m_toolkit.messages.size(), 1);
-        QVERIFY2(m_toolkit.messages[0].startsWith("Kasa ") &&
-                     m_toolkit.messages[0].endsWith("\nYazdırma sunucusu (CUPS) yanıt vermiyor"),
-                 qPrintable(m_toolkit.messages[0]));
+        QVERIFY2(
+            m_toolkit.messages[0].startsWith("Kasa ") &&
+                m_toolkit.messages[0].endsWith("\nYazdırma sunucusu (CUPS) yanıt vermiyor. CUPS'u başlatın "
+                                               "(sudo systemctl start cups) ve yeniden test edin."),
+            qPrintable(m_toolkit.messages[0]));
         QCOMPARE(w.testsonucu->count(), 1);
         QCOMPARE(w.testsonucu->item(0)->text(), QStringLiteral("Kasa HATA"));
         QCOMPARE(w.BestTime, anamenu::NoBestTime);
@@ -503,7 +511,8 @@ private slots:
         QTest::mouseClick(w.yazici[0], Qt::LeftButton);
         paused.reset();
         QCOMPARE(m_toolkit.messages,
-                 QStringList{"Kasa YAZICISINA YAZDIRILAMADI\nYazdırma sunucusu (CUPS) yanıt vermiyor"});
+                 QStringList{"Kasa YAZICISINA YAZDIRILAMADI\nYazdırma sunucusu (CUPS) yanıt vermiyor. CUPS'u "
+                             "başlatın (sudo systemctl start cups) ve yeniden test edin."});
         QCOMPARE(w.testsonucu->item(0)->text(), QStringLiteral("Kasa HATA"));
         QCOMPARE(w.BestTime, anamenu::NoBestTime);
         // The only job this server had, its first, ends cancelled: nothing ever went to the printer.
@@ -535,8 +544,10 @@ private slots:
         // A name nobody knows: PC857 all the same, and the printer's test says so; its time stands.
         QTest::newRow("unknown: PC857, said")
             << "cp-1254" << pc857
-            << QStringList{"Kod_Şayfa YAZICISI UYARI VERİYOR\nBilinmeyen kod sayfası 'cp-1254' "
-                           "(vorkasta-encoding-default), PC857 kullanılır"};
+            << QStringList{
+                   "Kod_Şayfa YAZICISI UYARI VERİYOR\nKuyruğun kod sayfası ayarı 'cp-1254' bilinmiyor, "
+                   "PC857 kullanılıyor ve Türkçe harfler yanlış basılabilir. Ayarı düzeltin (lpadmin -p "
+                   "Kod_Şayfa -o vorkasta-encoding-default=PC857)."};
     }
     void receiptInTheQueuesCodePage()
     {
@@ -617,7 +628,9 @@ private slots:
         const QueueState none = m_printing->queueState("bar");
         m_server->use();
         QVERIFY(!none.ok);
-        QVERIFY(none.reason.startsWith("Yazdırma sunucusuna (CUPS) ulaşılamadı: "));
+        QVERIFY2(none.reason.startsWith("Yazdırma sunucusuna (CUPS) ulaşılamadı (") &&
+                     none.reason.endsWith("(sudo systemctl start cups) ve yeniden test edin."),
+                 qPrintable(none.reason));
         QVERIFY(m_server->run("lpadmin", {"-x", "Surucu"}));
     }
 
@@ -757,7 +770,7 @@ private slots:
         QVERIFY(other.run("cancel", {"-a", "Mutfak"}));
         QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 1, 15000);
         QCOMPARE(m_toolkit.messages.size(), 1);
-        QVERIFY2(m_toolkit.messages[0].startsWith("Mutfak YAZICISI FİŞİ BASAMADI\nİş iptal edildi"),
+        QVERIFY2(m_toolkit.messages[0].startsWith("Mutfak YAZICISI FİŞİ BASAMADI\nYazdırma işi iptal edildi"),
                  qPrintable(m_toolkit.messages[0]));
         QCOMPARE(w->testsonucu->item(0)->text(), QStringLiteral("Mutfak HATA"));
 
@@ -767,7 +780,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 2, 15000);
         QCOMPARE(m_toolkit.messages.size(), 2);
         QVERIFY2(m_toolkit.messages[1].startsWith(
-                     "Mutfak YAZICISI FİŞİ BASAMADI\nYazdırma sunucusuna (CUPS) ulaşılamadı: "),
+                     "Mutfak YAZICISI FİŞİ BASAMADI\nYazdırma sunucusuna (CUPS) ulaşılamadı ("),
                  qPrintable(m_toolkit.messages[1]));
         QCOMPARE(w->testsonucu->item(1)->text(), QStringLiteral("Mutfak HATA"));
         QCOMPARE(w->BestTime, anamenu::NoBestTime);
@@ -793,7 +806,10 @@ private slots:
         QCOMPARE(w->galib->text(), "Kağıtsız SÜRE " + w->a->text() + " Ms");
         QTRY_COMPARE_WITH_TIMEOUT(followed.size(), 1, 30000);
         QCOMPARE(followed[0], (QVariantList{QStringLiteral("Kağıtsız"), false}));
-        QCOMPARE(m_toolkit.messages, QStringList{"Kağıtsız YAZICISI FİŞİ BASAMADI\nKAĞIT BİTTİ"});
+        QCOMPARE(
+            m_toolkit.messages,
+            QStringList{
+                "Kağıtsız YAZICISI FİŞİ BASAMADI\nKağıt bitti. Yazıcıya kağıt takıp yeniden test edin."});
         QCOMPARE(w->testsonucu->item(1)->text(), QStringLiteral("Kağıtsız HATA"));
         QCOMPARE(w->galib->text(), QStringLiteral("ONCEKI SÜRE 999999 Ms"));
         QCOMPARE(w->BestTime, 999999.0);

@@ -491,7 +491,14 @@ private slots:
         anamenu w(m_platform);
         w.show();
         QTest::mouseClick(w.Command1, Qt::LeftButton); // the dialog closes itself after endProgram
-        QCOMPARE(m_toolkit.messages, QStringList{"Bilgisayarınızda yazıcı yok.Lütfen yazıcı ekleyin "});
+        // The fixed text, and below it that the print server is missing and how to start it.
+        QCOMPARE(m_toolkit.messages.size(), 1);
+        const QStringList said = m_toolkit.messages[0].split('\n');
+        QCOMPARE(said.size(), 2);
+        QCOMPARE(said[0], QStringLiteral("Bilgisayarınızda yazıcı yok.Lütfen yazıcı ekleyin "));
+        QVERIFY2(said[1].startsWith(QStringLiteral("Yazdırma sunucusuna (CUPS) ulaşılamadı (")) &&
+                     said[1].endsWith(QStringLiteral("(sudo systemctl start cups) ve yeniden test edin.")),
+                 qPrintable(said[1]));
         QCOMPARE(m_toolkit.endCount, 1);
         QCOMPARE(m_folder->bytes(), before);
     }
@@ -519,7 +526,10 @@ private slots:
         PausedServer paused(other);
         QTest::mouseClick(w.Command1, Qt::LeftButton);
         QCOMPARE(typedDuringWait, QStringLiteral("10.0.0.5"));
-        QCOMPARE(m_toolkit.messages, QStringList{"Bilgisayarınızda yazıcı yok.Lütfen yazıcı ekleyin "});
+        QCOMPARE(
+            m_toolkit.messages,
+            QStringList{"Bilgisayarınızda yazıcı yok.Lütfen yazıcı ekleyin \nYazdırma sunucusu (CUPS) yanıt "
+                        "vermiyor. CUPS'u başlatın (sudo systemctl start cups) ve yeniden test edin."});
         QCOMPARE(m_toolkit.endCount, 1);
     }
 };

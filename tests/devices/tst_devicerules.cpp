@@ -8,6 +8,7 @@
 #include "devices/words.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -34,55 +35,68 @@ private slots:
         QTest::addColumn<bool>("sentOnPrint"); // a test print goes to the queue
         QTest::addColumn<QString>("encoding"); // the queue's vorkasta-encoding-default
         QTest::addColumn<bool>("raw");
+        const QString paused = "Yazıcı durdurulmuş. Kuyruğu açın (cupsenable Kasa).";
+        const QString paperOut = "Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin.";
+        const QString paperLow = "Kağıt azaldı. Rulo bitmeden yenisini hazırlayın.";
         QTest::newRow("idle") << 3 << true << QStringList{} << ""
                               << "O YAZICI HAZIR" << true << "" << true;
         QTest::newRow("paused, CUPS's own message")
             << 5 << true << QStringList{"paused"} << "Paused"
-            << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş" << false << "" << true;
-        QTest::newRow("paused, no reason")
-            << 5 << true << QStringList{} << ""
-            << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş" << false << "" << true;
+            << "F Kasa YAZICISI DURDURULMUŞ\n" + paused << false << "" << true;
+        QTest::newRow("paused, no reason") << 5 << true << QStringList{} << ""
+                                           << "F Kasa YAZICISI DURDURULMUŞ\n" + paused << false << "" << true;
+        // A message the server's admin wrote is no sentence of ours: the detail has it.
+        QTest::newRow("paused, a message of the admin's")
+            << 5 << true << QStringList{} << "Bakımda: kağıt yok"
+            << "F Kasa YAZICISI DURDURULMUŞ\n" + paused << false << "" << true;
         // "-report" is a severity like the others: CUPS says an unplugged printer this way.
         QTest::newRow("paused, printer off")
             << 5 << true << QStringList{"paused", "offline-report"} << ""
-            << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş; Yazıcı kapalı ya da bağlı değil" << false
-            << "" << true;
+            << "F Kasa YAZICISI DURDURULMUŞ\n" + paused +
+                   " Yazıcı kapalı ya da bağlı değil. Yazıcının açık olduğunu, kağıdını ve kablosunu kontrol "
+                   "edip yeniden test edin."
+            << false << "" << true;
+        const QString rejects =
+            "Yazıcı yazdırma işi kabul etmiyor. Kuyruğu iş kabul eder hale getirin (cupsaccept Kasa).";
         QTest::newRow("rejecting") << 3 << false << QStringList{} << ""
-                                   << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı iş kabul etmiyor" << false << ""
-                                   << true;
+                                   << "F Kasa YAZICISI DURDURULMUŞ\n" + rejects << false << "" << true;
+        QTest::newRow("rejecting and paused")
+            << 5 << false << QStringList{"paused"} << "Rejecting Jobs"
+            << "F Kasa YAZICISI DURDURULMUŞ\n" + rejects + " " + paused << false << "" << true;
         QTest::newRow("paper out reported")
             << 3 << true << QStringList{"media-empty-error"} << ""
-            << "F Kasa YAZICISI HAZIR DEĞİL\nYazıcının son bildirimi: Kağıt bitti" << true << "" << true;
+            << "F Kasa YAZICISI HAZIR DEĞİL\n" + paperOut << true << "" << true;
         QTest::newRow("paper low") << 4 << true << QStringList{"media-low-warning"} << "Printing."
-                                   << "W Kasa YAZICISI UYARI VERİYOR\nKağıt azaldı" << true << "" << true;
+                                   << "W Kasa YAZICISI UYARI VERİYOR\n" + paperLow << true << "" << true;
         QTest::newRow("a report only") << 3 << true << QStringList{"cups-waiting-for-job-completed"} << ""
                                        << "O YAZICI HAZIR" << true << "" << true;
         // An unknown code page prints in the default one, and says so wherever a reason is given.
-        const QString unknown =
-            "Bilinmeyen kod sayfası 'cp-1254' (vorkasta-encoding-default), PC857 kullanılır";
+        const auto unknownPage = [](const QString& value, const QString& used) {
+            return "Kuyruğun kod sayfası ayarı '" + value + "' bilinmiyor, " + used +
+                   " kullanılıyor ve Türkçe harfler yanlış basılabilir. Ayarı düzeltin (lpadmin -p Kasa -o "
+                   "vorkasta-encoding-default=PC857).";
+        };
+        const QString unknown = unknownPage("cp-1254", "PC857");
         QTest::newRow("unknown code page")
             << 3 << true << QStringList{} << ""
             << "W Kasa YAZICISI UYARI VERİYOR\n" + unknown << true << "cp-1254" << true;
         QTest::newRow("unknown code page, driver queue")
             << 3 << true << QStringList{} << ""
-            << "W Kasa YAZICISI UYARI VERİYOR\nBilinmeyen kod sayfası 'PC-857' (vorkasta-encoding-default), "
-               "düz metin kullanılır"
-            << true << " PC-857 " << false;
+            << "W Kasa YAZICISI UYARI VERİYOR\n" + unknownPage("PC-857", "düz metin") << true << " PC-857 "
+            << false;
         QTest::newRow("unknown code page, paper low")
             << 3 << true << QStringList{"media-low-warning"} << ""
-            << "W Kasa YAZICISI UYARI VERİYOR\nKağıt azaldı, " + unknown << true << "cp-1254" << true;
+            << "W Kasa YAZICISI UYARI VERİYOR\n" + paperLow + " " + unknown << true << "cp-1254" << true;
         QTest::newRow("unknown code page, paper out reported")
             << 3 << true << QStringList{"media-empty-error"} << ""
-            << "F Kasa YAZICISI HAZIR DEĞİL\nYazıcının son bildirimi: Kağıt bitti; " + unknown << true
-            << "cp-1254" << true;
+            << "F Kasa YAZICISI HAZIR DEĞİL\n" + paperOut + " " + unknown << true << "cp-1254" << true;
         QTest::newRow("unknown code page, paused")
             << 5 << true << QStringList{"paused"} << ""
-            << "F Kasa YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş; " + unknown << false << "cp-1254" << true;
+            << "F Kasa YAZICISI DURDURULMUŞ\n" + paused + " " + unknown << false << "cp-1254" << true;
         QTest::newRow("unknown code page with a line break keeps one reason line")
             << 3 << true << QStringList{} << ""
-            << "W Kasa YAZICISI UYARI VERİYOR\nBilinmeyen kod sayfası 'cp?857' (vorkasta-encoding-default), "
-               "PC857 kullanılır"
-            << true << "cp\n857" << true;
+            << "W Kasa YAZICISI UYARI VERİYOR\n" + unknownPage("cp?857", "PC857") << true << "cp\n857"
+            << true;
         QTest::newRow("known code page, any case and blanks")
             << 3 << true << QStringList{} << ""
             << "O YAZICI HAZIR" << true << " CP1254 " << true;
@@ -135,18 +149,24 @@ private slots:
         const printercheck::QueueDecision d =
             printercheck::JudgeQueue(4, "Kasa", q, printercheck::Use::Print);
         QVERIFY(d.send);
-        const QString note = "Bilinmeyen kod sayfası 'utf8x' (vorkasta-encoding-default), PC857 kullanılır";
+        const QString note = "Kuyruğun kod sayfası ayarı 'utf8x' bilinmiyor, PC857 kullanılıyor ve Türkçe "
+                             "harfler yanlış basılabilir. Ayarı düzeltin (lpadmin -p Kasa -o "
+                             "vorkasta-encoding-default=PC857).";
         QCOMPARE(d.note, note);
 
         const devices::Verdict printed = printercheck::Followed(4, "Kasa", true, {}, d.note);
         QCOMPARE(printed.state, devices::State::Warning);
         QCOMPARE(printed.message, "Kasa YAZICISI UYARI VERİYOR\n" + note);
         QCOMPARE(printed.slot, 4);
-        const devices::Verdict failed = printercheck::Followed(4, "Kasa", false, "Kağıt bitti", d.note);
+        const QString paperOut = words::TurkishReason("media-empty-error");
+        const devices::Verdict failed = printercheck::Followed(4, "Kasa", false, paperOut, d.note);
         QCOMPARE(failed.state, devices::State::Failed);
-        QCOMPARE(failed.message, "Kasa YAZICISI FİŞİ BASAMADI\nKağıt bitti; " + note);
-        QCOMPARE(printercheck::NotSent(4, "Kasa", "CUPS yanıt vermiyor", d.note).message,
-                 "Kasa YAZICISINA YAZDIRILAMADI\nCUPS yanıt vermiyor; " + note);
+        QCOMPARE(failed.message, "Kasa YAZICISI FİŞİ BASAMADI\n" + paperOut + " " + note);
+        // A reason without an action gets the general one, so the reader always has one.
+        QCOMPARE(printercheck::NotSent(4, "Kasa", "izin yok", d.note).message,
+                 "Kasa YAZICISINA YAZDIRILAMADI\nİzin yok. Yazıcının açık olduğunu, kağıdını ve kablosunu "
+                 "kontrol edip yeniden test edin. " +
+                     note);
         // Without a note, as before.
         QCOMPARE(printercheck::Followed(4, "Kasa", true, {}).message, QString("FİŞ BASILDI"));
         QCOMPARE(printercheck::Followed(4, "Kasa", true, {}).state, devices::State::Ok);
@@ -157,11 +177,13 @@ private slots:
         QueueState missing;
         missing.ok = true;
         QueueState unasked;
-        unasked.reason = "Yazdırma sunucusu (CUPS) yanıt vermiyor";
+        unasked.reason =
+            "Yazdırma sunucusu (CUPS) yanıt vermiyor. CUPS'u başlatın (sudo systemctl start cups) "
+            "ve yeniden test edin.";
         for (auto use : {printercheck::Use::Check, printercheck::Use::Print}) {
             const auto m = printercheck::JudgeQueue(1, "Hayalet", missing, use);
             QVERIFY(!m.send);
-            QCOMPARE(m.verdict.message, QString("Hayalet YAZICISI BULUNAMADI"));
+            QCOMPARE(m.verdict.message, "Hayalet YAZICISI BULUNAMADI\n" + words::PrinterNotFoundFix());
             // A name from a file saved as UTF-8 without its mark: the first line as it is, and
             // below it what UTF-8 reads and how to save the file.
             const auto utf8 = printercheck::JudgeQueue(1, "Mutfak_Å\u009Eube", missing, use, "Mutfak_Şube");
@@ -172,8 +194,7 @@ private slots:
             QVERIFY(words::SavedAsUtf8("Mutfak_Şube").contains("\"Mutfak_Şube\""));
             const auto u = printercheck::JudgeQueue(1, "Kasa", unasked, use);
             QVERIFY(!u.send);
-            QCOMPARE(u.verdict.message,
-                     QString("Kasa YAZICISI DENETLENEMEDİ\nYazdırma sunucusu (CUPS) yanıt vermiyor"));
+            QCOMPARE(u.verdict.message, "Kasa YAZICISININ DURUMU ALINAMADI\n" + unasked.reason);
         }
     }
 
@@ -186,62 +207,64 @@ private slots:
         QTest::addColumn<QByteArray>("bytes"); // DLE EOT 1 to 4 when answered
         QTest::addColumn<QString>("after");    // state letter and message
         QTest::addColumn<QString>("detail");   // what the detail gained
-        const QString note = "Bilinmeyen kod sayfası 'x' (vorkasta-encoding-default), PC857 kullanılır";
+        const QString note =
+            "Kuyruğun kod sayfası ayarı 'x' bilinmiyor, PC857 kullanılıyor ve Türkçe harfler "
+            "yanlış basılabilir. Ayarı düzeltin (lpadmin -p Kasa -o "
+            "vorkasta-encoding-default=PC857).";
         const QString tcp = " (TCP 127.0.0.1:9100)";
+        const QString check =
+            "Yazıcının açık olduğunu, kağıdını ve kablosunu kontrol edip yeniden test edin.";
+        const QString paperOut = "Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin.";
+        const QString paperLow = "Kağıt azaldı. Rulo bitmeden yenisini hazırlayın.";
+        const QString cover = "Yazıcının kapağı açık. Kapağı kapatıp yeniden test edin.";
+        const QString error =
+            "Yazıcı hata bildiriyor. Yazıcıyı kapatıp açın, sürerse yazıcının servisini arayın.";
+        const QString offline = "Yazıcı kapalı ya da bağlı değil. " + check;
+        const QString notAsked = "Yazıcının durumu alınamadı. Yazıcı 500 ms içinde yanıt vermedi. " + check;
         QTest::newRow("paper end after a print")
             << "printed"
-            << "Answered" << QByteArray("\x1a\x32\x12\x72") << "F Kasa YAZICISI FİŞİ BASAMADI\nKAĞIT BİTTİ"
-            << "KAĞIT BİTTİ" + tcp;
-        QTest::newRow("cover open at a look")
-            << "look"
-            << "Answered" << QByteArray("\x1a\x16\x12\x12") << "F Kasa YAZICISI HAZIR DEĞİL\nKAPAK AÇIK"
-            << "KAPAK AÇIK" + tcp;
+            << "Answered" << QByteArray("\x1a\x32\x12\x72") << "F Kasa YAZICISI FİŞİ BASAMADI\n" + paperOut
+            << paperOut + tcp;
+        QTest::newRow("cover open at a look") << "look"
+                                              << "Answered" << QByteArray("\x1a\x16\x12\x12")
+                                              << "F Kasa YAZICISI HAZIR DEĞİL\n" + cover << cover + tcp;
         QTest::newRow("error") << "printed"
                                << "Answered" << QByteArray("\x1a\x52\x12\x12")
-                               << "F Kasa YAZICISI FİŞİ BASAMADI\nYAZICI HATA BİLDİRİYOR"
-                               << "YAZICI HATA BİLDİRİYOR" + tcp;
+                               << "F Kasa YAZICISI FİŞİ BASAMADI\n" + error << error + tcp;
         QTest::newRow("off line, no cause") << "look"
                                             << "Answered" << QByteArray("\x1a\x12\x12\x12")
-                                            << "F Kasa YAZICISI HAZIR DEĞİL\nYAZICI ÇEVRİMDIŞI"
-                                            << "YAZICI ÇEVRİMDIŞI" + tcp;
+                                            << "F Kasa YAZICISI HAZIR DEĞİL\n" + offline << offline + tcp;
         QTest::newRow("near end") << "printed"
                                   << "Answered" << QByteArray("\x12\x12\x12\x1e")
-                                  << "W Kasa YAZICISI UYARI VERİYOR\nKAĞIT AZALDI"
-                                  << "KAĞIT AZALDI" + tcp;
+                                  << "W Kasa YAZICISI UYARI VERİYOR\n" + paperLow << paperLow + tcp;
         QTest::newRow("paper end after a noted print")
             << "noted"
             << "Answered" << QByteArray("\x1a\x32\x12\x72")
-            << "F Kasa YAZICISI FİŞİ BASAMADI\nKAĞIT BİTTİ; " + note << "KAĞIT BİTTİ" + tcp;
+            << "F Kasa YAZICISI FİŞİ BASAMADI\n" + paperOut + " " + note << paperOut + tcp;
         QTest::newRow("near end after a noted print")
             << "noted"
             << "Answered" << QByteArray("\x12\x12\x12\x1e")
-            << "W Kasa YAZICISI UYARI VERİYOR\n" + note + "; KAĞIT AZALDI"
-            << "KAĞIT AZALDI" + tcp;
+            << "W Kasa YAZICISI UYARI VERİYOR\n" + note + " " + paperLow << paperLow + tcp;
         QTest::newRow("ready") << "printed"
                                << "Answered" << QByteArray("\x12\x12\x12\x12") << "O FİŞ BASILDI"
-                               << "yazıcı hazır" + tcp;
+                               << "Yazıcı hazır" + tcp;
         // Many printers never answer: the verdict stands, and the detail says why.
         QTest::newRow("no answer") << "printed"
-                                   << "NoAnswer" << QByteArray() << "O FİŞ BASILDI"
-                                   << "durum sorulamadı: yazıcı 500 ms içinde yanıt vermedi" + tcp;
-        QTest::newRow("no answer at a look") << "look"
-                                             << "NoAnswer" << QByteArray() << "O YAZICI HAZIR"
-                                             << "durum sorulamadı: yazıcı 500 ms içinde yanıt vermedi" + tcp;
+                                   << "NoAnswer" << QByteArray() << "O FİŞ BASILDI" << notAsked + tcp;
+        QTest::newRow("no answer at a look")
+            << "look"
+            << "NoAnswer" << QByteArray() << "O YAZICI HAZIR" << notAsked + tcp;
         QTest::newRow("busy") << "printed"
-                              << "Busy" << QByteArray() << "O FİŞ BASILDI"
-                              << "durum sorulamadı: yazıcı 500 ms içinde yanıt vermedi" + tcp;
-        QTest::newRow("denied")
-            << "printed"
-            << "Denied" << QByteArray()
-            << "W Kasa YAZICISI UYARI VERİYOR\ndurum sorulamadı: yazıcı 500 ms içinde yanıt vermedi"
-            << "durum sorulamadı: yazıcı 500 ms içinde yanıt vermedi" + tcp;
+                              << "Busy" << QByteArray() << "O FİŞ BASILDI" << notAsked + tcp;
+        QTest::newRow("denied") << "printed"
+                                << "Denied" << QByteArray() << "W Kasa YAZICISI UYARI VERİYOR\n" + notAsked
+                                << notAsked + tcp;
         QTest::newRow("not asked") << "printed"
                                    << "NotAsked" << QByteArray() << "O FİŞ BASILDI"
                                    << "";
-        QTest::newRow("already failed")
-            << "failed"
-            << "Answered" << QByteArray("\x1a\x32\x12\x72") << "F Kasa YAZICISI FİŞİ BASAMADI\nKağıt bitti"
-            << "KAĞIT BİTTİ" + tcp;
+        QTest::newRow("already failed") << "failed"
+                                        << "Answered" << QByteArray("\x1a\x32\x12\x72")
+                                        << "F Kasa YAZICISI FİŞİ BASAMADI\n" + paperOut << paperOut + tcp;
     }
     void ownWordDecides()
     {
@@ -250,12 +273,15 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, after);
         QFETCH(QString, detail);
-        const QString note = "Bilinmeyen kod sayfası 'x' (vorkasta-encoding-default), PC857 kullanılır";
+        const QString note =
+            "Kuyruğun kod sayfası ayarı 'x' bilinmiyor, PC857 kullanılıyor ve Türkçe harfler "
+            "yanlış basılabilir. Ayarı düzeltin (lpadmin -p Kasa -o "
+            "vorkasta-encoding-default=PC857).";
         devices::Verdict v =
             before == "printed" ? printercheck::Followed(3, "Kasa", true, {})
             : before == "noted" ? printercheck::Followed(3, "Kasa", true, {}, note)
             : before == "failed"
-                ? printercheck::Followed(3, "Kasa", false, "Kağıt bitti")
+                ? printercheck::Followed(3, "Kasa", false, words::TurkishReason("media-empty-error"))
                 : printercheck::JudgeQueue(3, "Kasa", readyQueue(), printercheck::Use::Check).verdict;
         const QString detailBefore = v.detail;
         using Outcome = devices::OwnWord::Outcome;
@@ -266,7 +292,7 @@ private slots:
                     : outcome == "Denied"   ? Outcome::Denied
                                             : Outcome::NotAsked;
         w.status = devices::DecodeStatus(bytes);
-        w.why = "yazıcı 500 ms içinde yanıt vermedi";
+        w.why = "Yazıcı 500 ms içinde yanıt vermedi.";
         w.link = "TCP 127.0.0.1:9100";
         const auto use = before == "look" ? printercheck::Use::Check : printercheck::Use::Print;
         const devices::Verdict decided = printercheck::WithOwnWord(v, w, use);
@@ -293,7 +319,7 @@ private slots:
         w.serial = "X4BG012345";
         const devices::Verdict v = printercheck::WithOwnWord(printercheck::Followed(1, "Kasa", true, {}), w,
                                                              printercheck::Use::Print);
-        QCOMPARE(v.detail, QString("yazıcı hazır (USB EPSON TM-T20II); EPSON TM-T20II, seri no X4BG012345"));
+        QCOMPARE(v.detail, QString("Yazıcı hazır (USB EPSON TM-T20II); EPSON TM-T20II, seri no X4BG012345"));
     }
 
     void serverWords_data()
@@ -323,9 +349,71 @@ private slots:
 
     void reasonsAreTurkishAndSaidOnce()
     {
-        QCOMPARE(words::DescribeReasons("Paused", {"paused"}), QString("Yazıcı durdurulmuş"));
+        QCOMPARE(words::DescribeReasons("Paused", {"paused"}, "Kasa"),
+                 QString("Yazıcı durdurulmuş. Kuyruğu açın (cupsenable Kasa)."));
         QCOMPARE(words::DescribeReasons("Printing.", {"cups-waiting-for-job-completed", "media-jam-error"}),
-                 QString("Kağıt sıkıştı"));
+                 QString("Kağıt sıkıştı. Yazıcının kapağını açıp sıkışan kağıdı çıkarın."));
+        // What the reason line leaves out, the detail keeps: the keywords and the server's own words.
+        QCOMPARE(words::DescribeReasons("Fuser too hot", {"fuser-over-temp-error"}, "Kasa"),
+                 words::TurkishReason("fuser-over-temp-error"));
+        QCOMPARE(words::ServerDetail("Fuser too hot", {"none", "job-printing", "fuser-over-temp-error"}),
+                 QString("fuser-over-temp-error, \"Fuser too hot\""));
+        QCOMPARE(words::ServerDetail("Printing.", {}), QString());
+    }
+
+    // Every cause a printer can give: sentence case, Turkish, no chain of colons, and its last
+    // sentence asks the reader to do something.
+    void everyPrinterCauseEndsWithAnAction()
+    {
+        QStringList causes;
+        // Every status bit and their pairs, as the printer says them.
+        for (int bits = 1; bits < 32; ++bits) {
+            devices::PrinterStatus st;
+            st.answered = true;
+            st.offline = bits & 1;
+            st.coverOpen = bits & 2;
+            st.paperEnd = bits & 4;
+            st.error = bits & 8;
+            st.paperNearEnd = bits & 16;
+            causes << words::PrinterFaults(st);
+        }
+        causes << words::PaperNearEnd();
+        // Every keyword the table knows, with each severity, one it does not, and the queue's own states.
+        for (const QString& k : words::KnownReasons())
+            for (const char* severity : {"", "-error", "-warning", "-report"})
+                causes << words::TurkishReason(k + severity, "Kasa");
+        causes << words::TurkishReason("fuser-over-temp-error", "Kasa") << words::QueueRejects("Kasa")
+               << words::StatusNotAsked({}) << words::StatusNotAsked("Yazıcı 0,5 sn içinde yanıt vermedi.")
+               << words::ReceiptNotOut(30) << words::PrinterNotFoundFix() << words::SavedAsUtf8("Kasa_Şube")
+               << words::UnknownCodePage("Kasa", "cp-1254", "PC857")
+               << words::UnknownDots("Kasa", "600", "576")
+               << words::JobsLeftBehind({{"Kasa #12"}, 0, 0, "Yazdırma sunucusu (CUPS) yanıt vermiyor"});
+        for (QueueState q : {QueueState{}, readyQueue()}) {
+            q.ok = true;
+            q.state = 5;
+            q.accepting = false;
+            q.reasons = {"media-empty-error", "paused", "something-new-error"};
+            q.message = "Fuser: too hot: stop";
+            causes << printercheck::JudgeQueue(1, "Kasa", q, printercheck::Use::Check).verdict.cause();
+        }
+        const QRegularExpression action(QStringLiteral("(in|ın|un|ün|\\))\\.$"));
+        const QRegularExpression parenthesised(QStringLiteral("\\([^)]*\\)"));
+        const QRegularExpression keyword(QStringLiteral("\\b[a-z]+(-[a-z]+)+\\b"));
+        QVERIFY(causes.size() > 100);
+        for (const QString& cause : causes) {
+            QVERIFY2(!cause.isEmpty(), "an empty cause");
+            QVERIFY2(cause.at(0).isUpper() && cause != cause.toUpper(), qPrintable(cause));
+            QVERIFY2(action.match(cause).hasMatch(), qPrintable(cause));
+            QVERIFY2(!cause.contains('\n'), qPrintable(cause));
+            QString outside = cause;
+            outside.remove(parenthesised);
+            QVERIFY2(!keyword.match(outside).hasMatch(), qPrintable(cause));
+            QVERIFY2(outside.count(':') == 0, qPrintable(cause));
+        }
+        // The printer's own status and the server's reason say the same for the same thing.
+        devices::PrinterStatus out;
+        out.answered = out.paperEnd = true;
+        QCOMPARE(words::PrinterFaults(out), QStringList{words::TurkishReason("media-empty-error")});
     }
 
     void statusBytes_data()
@@ -362,8 +450,8 @@ private slots:
     {
         QTest::addColumn<int>("limitMs");
         QTest::addColumn<QString>("why");
-        QTest::newRow("0.3 s") << 300 << "yazıcı 0,3 sn içinde yanıt vermedi";
-        QTest::newRow("1.5 s") << 1500 << "yazıcı 1,5 sn içinde yanıt vermedi";
+        QTest::newRow("0.3 s") << 300 << "Yazıcı 0,3 sn içinde yanıt vermedi.";
+        QTest::newRow("1.5 s") << 1500 << "Yazıcı 1,5 sn içinde yanıt vermedi.";
     }
     void probeSaysItsLimit()
     {
@@ -392,7 +480,9 @@ private slots:
         QCOMPARE(finished.size(), 1);
         QVERIFY(probe.done());
         QVERIFY(!probe.status().answered);
-        QVERIFY2(probe.status().unknownWhy.startsWith(QStringLiteral("durum sorulamadı: ")),
+        // In Turkish; the system's own words go to the detail.
+        QVERIFY2(probe.status().unknownWhy.endsWith(QLatin1Char('.')), qPrintable(probe.status().unknownWhy));
+        QVERIFY2(!probe.status().unknownWhy.contains(QLatin1String("\"")),
                  qPrintable(probe.status().unknownWhy));
     }
 };

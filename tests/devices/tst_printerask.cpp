@@ -123,18 +123,22 @@ private slots:
         QTest::addColumn<QString>("verdict");
         QTest::addColumn<QString>("detail");
         QTest::newRow("ready") << int(FakeEscPos::State::Ready) << "O FİŞ BASILDI"
-                               << "yazıcı hazır (TCP 127.0.0.1:";
+                               << "Yazıcı hazır (TCP 127.0.0.1:";
         QTest::newRow("paper near end")
-            << int(FakeEscPos::State::PaperNearEnd) << "W Bar YAZICISI UYARI VERİYOR\nKAĞIT AZALDI"
-            << "KAĞIT AZALDI (TCP";
-        QTest::newRow("paper end") << int(FakeEscPos::State::PaperEnd)
-                                   << "F Bar YAZICISI FİŞİ BASAMADI\nKAĞIT BİTTİ"
-                                   << "KAĞIT BİTTİ (TCP";
-        QTest::newRow("cover open") << int(FakeEscPos::State::CoverOpen)
-                                    << "F Bar YAZICISI FİŞİ BASAMADI\nKAPAK AÇIK"
-                                    << "KAPAK AÇIK (TCP";
+            << int(FakeEscPos::State::PaperNearEnd)
+            << "W Bar YAZICISI UYARI VERİYOR\nKağıt azaldı. Rulo bitmeden yenisini hazırlayın."
+            << "Kağıt azaldı. Rulo bitmeden yenisini hazırlayın. (TCP";
+        QTest::newRow("paper end")
+            << int(FakeEscPos::State::PaperEnd)
+            << "F Bar YAZICISI FİŞİ BASAMADI\nKağıt bitti. Yazıcıya kağıt takıp yeniden test edin."
+            << "Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin. (TCP";
+        QTest::newRow("cover open")
+            << int(FakeEscPos::State::CoverOpen)
+            << "F Bar YAZICISI FİŞİ BASAMADI\nYazıcının kapağı açık. Kapağı kapatıp yeniden test edin."
+            << "Yazıcının kapağı açık. Kapağı kapatıp yeniden test edin. (TCP";
         QTest::newRow("silent") << int(FakeEscPos::State::Silent) << "O FİŞ BASILDI"
-                                << "durum sorulamadı: 500 ms içinde yanıt gelmedi (TCP";
+                                << "Yazıcının durumu alınamadı. 500 ms içinde yanıt gelmedi. Yazıcının açık "
+                                   "olduğunu, kağıdını ve kablosunu kontrol edip yeniden test edin. (TCP";
     }
     void socketQueue()
     {
@@ -173,7 +177,7 @@ private slots:
         QSignalSpy done(&ask, &devices::PrinterAsk::finished);
         QVERIFY(done.wait(5000));
         QCOMPARE(outcomeName(ask.word().outcome), QString("NoAnswer"));
-        QCOMPARE(ask.word().why, QString("300 ms içinde yanıt gelmedi"));
+        QCOMPARE(ask.word().why, QString("300 ms içinde yanıt gelmedi."));
         QCOMPARE(printer.statusRequests, 0);
     }
 
@@ -189,7 +193,7 @@ private slots:
         QSignalSpy done(&ask, &devices::PrinterAsk::finished);
         QVERIFY(done.wait(5000));
         QCOMPARE(outcomeName(ask.word().outcome), QString("NoAnswer"));
-        QCOMPARE(ask.word().why, QString("yazıcı bu portta bağlantı kabul etmiyor"));
+        QCOMPARE(ask.word().why, QString("Yazıcı bu portta bağlantı kabul etmiyor."));
         const devices::Verdict v = printercheck::WithOwnWord(printercheck::Followed(1, "Bar", true, {}),
                                                              ask.word(), printercheck::Use::Print);
         QCOMPARE(letterAndMessage(v), QString("O FİŞ BASILDI"));
@@ -219,8 +223,9 @@ private slots:
     {
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("verdict");
-        QTest::newRow("paper end") << int(FakeEscPos::State::PaperEnd)
-                                   << "F Bar YAZICISI FİŞİ BASAMADI\nKAĞIT BİTTİ";
+        QTest::newRow("paper end")
+            << int(FakeEscPos::State::PaperEnd)
+            << "F Bar YAZICISI FİŞİ BASAMADI\nKağıt bitti. Yazıcıya kağıt takıp yeniden test edin.";
         QTest::newRow("ready") << int(FakeEscPos::State::Ready) << "O FİŞ BASILDI";
         QTest::newRow("silent") << int(FakeEscPos::State::Silent) << "O FİŞ BASILDI";
     }
@@ -261,34 +266,54 @@ private slots:
             return n;
         };
         const QString printed = "O FİŞ BASILDI";
-        const QString noPaper = "F Kasa YAZICISI FİŞİ BASAMADI\nKAĞIT BİTTİ";
+        const QString noPaper =
+            "F Kasa YAZICISI FİŞİ BASAMADI\nKağıt bitti. Yazıcıya kağıt takıp yeniden test edin.";
         const QString who = "; EPSON TM-T20II, seri no A1";
 
         QTest::newRow("paper end") << UsbCase{
-            {printer(paperEnd)}, uri, "Answered", noPaper, "KAĞIT BİTTİ (USB EPSON TM-T20II)" + who};
-        QTest::newRow("cover open") << UsbCase{{printer("\x1a\x16\x12\x12")},
-                                               uri,
-                                               "Answered",
-                                               "F Kasa YAZICISI FİŞİ BASAMADI\nKAPAK AÇIK",
-                                               "KAPAK AÇIK"};
-        QTest::newRow("near end") << UsbCase{{printer("\x12\x12\x12\x1e")},
-                                             uri,
-                                             "Answered",
-                                             "W Kasa YAZICISI UYARI VERİYOR\nKAĞIT AZALDI",
-                                             "KAĞIT AZALDI"};
-        QTest::newRow("ready") << UsbCase{{printer(ready)}, uri, "Answered", printed, "yazıcı hazır"};
+            {printer(paperEnd)},
+            uri,
+            "Answered",
+            noPaper,
+            "Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin. (USB EPSON TM-T20II)" + who};
+        QTest::newRow("cover open") << UsbCase{
+            {printer("\x1a\x16\x12\x12")},
+            uri,
+            "Answered",
+            "F Kasa YAZICISI FİŞİ BASAMADI\nYazıcının kapağı açık. Kapağı kapatıp yeniden test edin.",
+            "Yazıcının kapağı açık. Kapağı kapatıp yeniden test edin."};
+        QTest::newRow("near end") << UsbCase{
+            {printer("\x12\x12\x12\x1e")},
+            uri,
+            "Answered",
+            "W Kasa YAZICISI UYARI VERİYOR\nKağıt azaldı. Rulo bitmeden yenisini hazırlayın.",
+            "Kağıt azaldı. Rulo bitmeden yenisini hazırlayın."};
+        QTest::newRow("ready") << UsbCase{{printer(ready)}, uri, "Answered", printed, "Yazıcı hazır"};
         // Silent to DLE EOT, the port status still tells: its bits, active high and low.
         QTest::newRow("silence, port ready")
-            << UsbCase{{printer({})}, uri, "Answered", printed, "yazıcı hazır", 0, "\x10\x04\x01"};
+            << UsbCase{{printer({})}, uri, "Answered", printed, "Yazıcı hazır", 0, "\x10\x04\x01"};
         FakeNode portEmpty = printer({});
         portEmpty.port = 0x38;
         QTest::newRow("silence, port says paper empty")
-            << UsbCase{{portEmpty}, uri, "Answered", noPaper, "KAĞIT BİTTİ", 0, "\x10\x04\x01"};
+            << UsbCase{{portEmpty},
+                       uri,
+                       "Answered",
+                       noPaper,
+                       "Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin.",
+                       0,
+                       "\x10\x04\x01"};
         FakeNode portOffline = printer({});
         portOffline.port = 0x08;
-        QTest::newRow("silence, port not selected") << UsbCase{
-            {portOffline},       uri, "Answered",    "F Kasa YAZICISI FİŞİ BASAMADI\nYAZICI ÇEVRİMDIŞI",
-            "YAZICI ÇEVRİMDIŞI", 0,   "\x10\x04\x01"};
+        QTest::newRow("silence, port not selected")
+            << UsbCase{{portOffline},
+                       uri,
+                       "Answered",
+                       "F Kasa YAZICISI FİŞİ BASAMADI\nYazıcı kapalı ya da bağlı değil. Yazıcının açık "
+                       "olduğunu, kağıdını ve kablosunu kontrol edip yeniden test edin.",
+                       "Yazıcı kapalı ya da bağlı değil. Yazıcının açık olduğunu, kağıdını ve kablosunu "
+                       "kontrol edip yeniden test edin.",
+                       0,
+                       "\x10\x04\x01"};
         FakeNode oneWay = printer(ready);
         oneWay.backChannel = false;
         oneWay.port = 0x10;
@@ -296,24 +321,30 @@ private slots:
             << UsbCase{{oneWay},
                        uri,
                        "Answered",
-                       "F Kasa YAZICISI FİŞİ BASAMADI\nYAZICI HATA BİLDİRİYOR",
-                       "YAZICI HATA BİLDİRİYOR",
+                       "F Kasa YAZICISI FİŞİ BASAMADI\nYazıcı hata bildiriyor. Yazıcıyı kapatıp açın, "
+                       "sürerse yazıcının servisini arayın.",
+                       "Yazıcı hata bildiriyor. Yazıcıyı kapatıp açın, sürerse yazıcının servisini arayın.",
                        0,
                        {}};
         // Read as part of the answer, an old byte would shift every byte after it.
         FakeNode stale = printer(paperEnd);
         stale.stale = "\x12";
-        QTest::newRow("stale byte before the answer")
-            << UsbCase{{stale}, uri, "Answered", noPaper, "KAĞIT BİTTİ"};
+        QTest::newRow("stale byte before the answer") << UsbCase{
+            {stale}, uri, "Answered", noPaper, "Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin."};
         FakeNode held = printer(paperEnd);
         held.openError = EBUSY;
         QTest::newRow("EBUSY") << UsbCase{
-            {held}, uri, "Busy", printed, "durum sorulamadı: yazıcıyı şu an başka bir program kullanıyor",
-            -1,     {}};
+            {held},
+            uri,
+            "Busy",
+            printed,
+            "Yazıcının durumu alınamadı. Yazıcıyı şu an başka bir program kullanıyor.",
+            -1,
+            {}};
         FakeNode taken = printer(paperEnd);
         taken.hasNode = false;
         QTest::newRow("node taken by the print server")
-            << UsbCase{{taken}, uri, "Busy", printed, "durum sorulamadı: yazıcıyı şu an", -1, {}};
+            << UsbCase{{taken}, uri, "Busy", printed, "Yazıcının durumu alınamadı. Yazıcıyı şu an", -1, {}};
         FakeNode unplugged = printer(paperEnd);
         unplugged.goneAfter = 1;
         QTest::newRow("ENODEV in the middle of a read")
@@ -321,7 +352,7 @@ private slots:
                        uri,
                        "NoAnswer",
                        printed,
-                       "durum sorulamadı: yazıcının bağlantısı kesildi",
+                       "Yazıcının durumu alınamadı. Yazıcının bağlantısı kesildi.",
                        0,
                        QByteArray("\x10\x04\x01\x10\x04\x02", 6)};
         FakeNode denied = printer(paperEnd);
@@ -330,19 +361,20 @@ private slots:
             QString("Bu kullanıcının USB yazıcıya erişim izni yok: %1 kullanıcısını lp grubuna "
                     "ekleyin (sudo adduser %1 lp) ve oturumu yeniden açın.")
                 .arg(loginName());
-        QTest::newRow("no permission") << UsbCase{{denied},
-                                                  uri,
-                                                  "Denied",
-                                                  "W Kasa YAZICISI UYARI VERİYOR\ndurum sorulamadı: " + fix,
-                                                  "durum sorulamadı: " + fix,
-                                                  -1,
-                                                  {}};
+        QTest::newRow("no permission")
+            << UsbCase{{denied},
+                       uri,
+                       "Denied",
+                       "W Kasa YAZICISI UYARI VERİYOR\nYazıcının durumu alınamadı. " + fix,
+                       "Yazıcının durumu alınamadı. " + fix,
+                       -1,
+                       {}};
         QTest::newRow("serial matches no node")
             << UsbCase{{printer(paperEnd)},
                        "usb://EPSON/TM-T20II?serial=ZZ9",
                        "NoAnswer",
                        printed,
-                       "durum sorulamadı: seri numarası ZZ9 olan yazıcı USB'de bulunamadı",
+                       "Yazıcının durumu alınamadı. Seri numarası ZZ9 olan yazıcı USB'de bulunamadı.",
                        -1,
                        {}};
         const QByteArray twin = "MFG:EPSON;CMD:ESC/POS;MDL:TM-T20II;SN:B2;";
@@ -350,23 +382,23 @@ private slots:
                                                       "usb://EPSON/TM-T20II?serial=B2",
                                                       "Answered",
                                                       noPaper,
-                                                      "KAĞIT BİTTİ",
+                                                      "Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin.",
                                                       1};
         QTest::newRow("twins, the first") << UsbCase{
-            {printer(ready), printer(paperEnd, twin)}, uri, "Answered", printed, "yazıcı hazır", 0};
+            {printer(ready), printer(paperEnd, twin)}, uri, "Answered", printed, "Yazıcı hazır", 0};
         // DLE EOT could come out as text on another printer language.
         QTest::newRow("laser printer")
             << UsbCase{{printer(paperEnd, "MFG:HP;CMD:PJL,PCL,POSTSCRIPT;MDL:LaserJet 400;SN:A1;")},
                        "usb://HP/LaserJet%20400?serial=A1",
                        "Answered",
                        printed,
-                       "yazıcı hazır",
+                       "Yazıcı hazır",
                        0,
                        {}};
         FakeNode deviceSerial = printer(paperEnd, "MFG:EPSON;CMD:ESC/POS;MDL:TM-T20II;");
         deviceSerial.usbSerial = "A1";
-        QTest::newRow("serial number of the USB device")
-            << UsbCase{{deviceSerial}, uri, "Answered", noPaper, "KAĞIT BİTTİ"};
+        QTest::newRow("serial number of the USB device") << UsbCase{
+            {deviceSerial}, uri, "Answered", noPaper, "Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin."};
     }
     void usbPrinter()
     {

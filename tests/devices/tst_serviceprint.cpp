@@ -116,10 +116,12 @@ private slots:
                                          << "utf-8" << 576 << QList<int>{} << "SERVİS FİŞİ BASILDI";
         QTest::newRow("no option") << ""
                                    << "" << 576 << QList<int>{13} << "SERVİS FİŞİ BASILDI";
-        QTest::newRow("unknown width") << "600"
-                                       << "" << 576 << QList<int>{13}
-                                       << "SERVİS FİŞİ BASILDI\nBilinmeyen nokta genişliği '600' "
-                                          "(vorkasta-dots-default), 576 kullanılır";
+        QTest::newRow("unknown width")
+            << "600"
+            << "" << 576 << QList<int>{13}
+            << "SERVİS FİŞİ BASILDI\nKuyruğun nokta genişliği ayarı '600' "
+               "bilinmiyor, 576 kullanılıyor. Ayarı baskı kafasının genişliğine göre "
+               "düzeltin (lpadmin -p servisunknownwidth -o vorkasta-dots-default=576).";
     }
     void printsAtTheQueuesWidth()
     {
@@ -165,9 +167,14 @@ private slots:
     {
         QTest::addColumn<bool>("driver");
         QTest::addColumn<QString>("why");
-        QTest::newRow("driver queue") << true << "bu kuyrukta yazıcı sürücüsü var";
+        QTest::newRow("driver queue")
+            << true
+            << "Bu kuyrukta yazıcı sürücüsü var. Yazıcı için sürücüsüz (raw) bir kuyruk "
+               "kurun ve onu seçin.";
         QTest::newRow("raw queue set to plain text")
-            << false << "bu kuyruk düz metin alıyor (vorkasta-encoding-default=text)";
+            << false
+            << "Bu kuyruk düz metin alıyor. Kuyruğun kod sayfasını ayarlayın (lpadmin -p duzmetin -o "
+               "vorkasta-encoding-default=PC857).";
     }
     void refusedWhereCommandsWouldPrintAsText()
     {
@@ -181,10 +188,11 @@ private slots:
 
         const devices::Verdict v = print(setup(queue));
         QCOMPARE(v.state, devices::State::Failed);
-        QCOMPARE(v.message, queue +
-                                QStringLiteral(" YAZICISINA SERVİS FİŞİ GÖNDERİLMEDİ\n"
-                                               "Servis fişi ham bir ESC/POS kuyruğu ister; ") +
-                                why);
+        QCOMPARE(v.message,
+                 queue +
+                     QStringLiteral(" YAZICISINA SERVİS FİŞİ GÖNDERİLMEDİ\n"
+                                    "Servis fişi yalnızca ham (sürücüsüz) bir ESC/POS kuyruğuna basılır. ") +
+                     why);
         QCOMPARE(m_cups->jobCount("all", queue), 0);
         QVERIFY(m_printer.jobs.isEmpty());
     }

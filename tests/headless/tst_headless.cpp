@@ -44,6 +44,15 @@ struct Outcome : ProgramRun
 
 // A till's program folder: a copy of the executable (it finds its settings beside itself), the
 // ping adapter, the settings file and ports/.
+// The printer's causes as the check says them.
+#define CAUSE_CHECK "Yazıcının açık olduğunu, kağıdını ve kablosunu kontrol edip yeniden test edin."
+#define CAUSE_PAPER_OUT "Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin."
+#define CAUSE_PAPER_LOW "Kağıt azaldı. Rulo bitmeden yenisini hazırlayın."
+#define CAUSE_COVER "Yazıcının kapağı açık. Kapağı kapatıp yeniden test edin."
+#define CAUSE_NOT_FOUND                                                                                      \
+    "Bu adla kurulu bir yazıcı yok. YAZICI AYARLARI'nda kurulu yazıcılardan birini seçin (kurulu "      \
+    "yazıcıları lpstat -p gösterir)."
+
 class Till : public TillFolder
 {
 public:
@@ -247,7 +256,7 @@ private slots:
         QCOMPARE(low.exit, 1);
         QCOMPARE(low.json()["status"].toInt(), 1);
         QCOMPARE(low.device("network", "127.0.0.3")["reason"].toString(),
-                 QString("Bağlantı var\nKAĞIT AZALDI"));
+                 QString("Bağlantı var\n%1").arg(CAUSE_PAPER_LOW));
         QVERIFY(low.device("network", "127.0.0.3")["ok"].toBool());
         till.set("MUTFAKip1", "127.0.0.2");
 
@@ -296,15 +305,18 @@ private slots:
         };
         const Expected expected[] = {
             {"printer", "mutfak", true, false, ""},
-            {"printer", "kayip", false, false, "kayip YAZICISI BULUNAMADI"},
-            {"printer", "durdu", false, false, "durdu YAZICISI DURDURULMUŞ\nYazıcı iş kabul etmiyor"},
+            {"printer", "kayip", false, false, "kayip YAZICISI BULUNAMADI\n" CAUSE_NOT_FOUND},
+            {"printer", "durdu", false, false,
+             "durdu YAZICISI DURDURULMUŞ\nYazıcı yazdırma işi kabul etmiyor. Kuyruğu iş kabul eder hale "
+             "getirin "
+             "(cupsaccept durdu)."},
             {"network", "127.0.0.2", true, false, ""},
-            {"network", "127.0.0.4", false, false, "Bağlantı var\nKAPAK AÇIK"},
+            {"network", "127.0.0.4", false, false, "Bağlantı var\n" CAUSE_COVER},
             {"network", "127.0.0.5", true, true,
-             "Bağlantı var\nyazıcı durumu bilinmiyor: yazıcı 1 sn içinde yanıt vermedi"},
+             "Bağlantı var\nYazıcının durumu alınamadı. Yazıcı 1 sn içinde yanıt vermedi. " CAUSE_CHECK},
             {"network", "127.0.0.6", true, true,
-             "Bağlantı var\nyazıcı durumu bilinmiyor: durum sorulamadı: yazıcı durum portunda bağlantı kabul "
-             "etmiyor"},
+             "Bağlantı var\nYazıcının durumu alınamadı. Yazıcı durum portunda bağlantı kabul "
+             "etmiyor. " CAUSE_CHECK},
             {"network", "127.0.0.1;reboot", false, false, "127.0.0.1;reboot GEÇERSİZ IP ADRESİ"},
             {"display", "COM7", false, false, "COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ\nCOM7 yok"},
         };
@@ -340,8 +352,8 @@ private slots:
         QVERIFY2(said.value(0).startsWith("VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı: " +
                                           unwritableFile),
                  unwritable.out.constData());
-        QVERIFY2(said.value(0).contains("; 2 hata: Yazıcı 2 kayip YAZICISI BULUNAMADI; Yazıcı 3 durdu "
-                                        "YAZICISI DURDURULMUŞ"),
+        QVERIFY2(said.value(0).contains("; 2 hata: Yazıcı 2 kayip YAZICISI BULUNAMADI: " CAUSE_NOT_FOUND
+                                        "; Yazıcı 3 durdu YAZICISI DURDURULMUŞ"),
                  qPrintable(said.value(0)));
         QVERIFY(said.value(0).contains(" | printer_1="));
         QVERIFY(said.value(3).contains("kayip YAZICISI BULUNAMADI"));
@@ -362,14 +374,14 @@ private slots:
         QCOMPARE(lines.size(), 1 + 1 + 9 + 1);
         // The failing devices first, then the warning ones, each by its slot and why.
         QVERIFY2(
-            lines[0].startsWith("VORKASTA HATA - 5 hata: Yazıcı 2 kayip YAZICISI BULUNAMADI; Yazıcı 3 durdu "
-                                "YAZICISI DURDURULMUŞ: Yazıcı iş kabul etmiyor; "),
+            lines[0].startsWith("VORKASTA HATA - 5 hata: Yazıcı 2 kayip YAZICISI BULUNAMADI: " CAUSE_NOT_FOUND
+                                "; Yazıcı 3 durdu YAZICISI DURDURULMUŞ: Yazıcı yazdırma işi kabul etmiyor. "),
             qPrintable(lines[0]));
         QVERIFY2(lines[0].contains(
-                     "; Ağ 2 127.0.0.4: Bağlantı var: KAPAK AÇIK; Ağ 5 127.0.0.1;reboot GEÇERSİZ IP "
+                     "; Ağ 2 127.0.0.4: Bağlantı var: " CAUSE_COVER "; Ağ 5 127.0.0.1;reboot GEÇERSİZ IP "
                      "ADRESİ; Müşteri ekranı COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ: COM7 yok"),
                  qPrintable(lines[0]));
-        QVERIFY2(lines[0].contains(", 2 uyarı: Ağ 3 127.0.0.5: Bağlantı var: yazıcı durumu bilinmiyor"),
+        QVERIFY2(lines[0].contains(", 2 uyarı: Ağ 3 127.0.0.5: Bağlantı var: Yazıcının durumu alınamadı."),
                  qPrintable(lines[0]));
         QVERIFY2(lines[0].contains(" | printer_1=") &&
                      lines[0].endsWith(" devices=9;;;0 failed=5;;;0 warnings=2;;;0"),
@@ -408,19 +420,24 @@ private slots:
         QTest::addColumn<QString>("reason"); // after the queue's name
         QTest::newRow("a report only") << QStringList{"cover-open-report"} << false << 0 << "";
         QTest::newRow("paper low") << QStringList{"media-low-warning"} << false << 1
-                                   << " YAZICISI UYARI VERİYOR\nKağıt azaldı";
-        QTest::newRow("two warnings") << QStringList{"media-low-warning", "toner-low-warning"} << false << 1
-                                      << " YAZICISI UYARI VERİYOR\nKağıt azaldı, Mürekkep azaldı";
-        QTest::newRow("unknown warning") << QStringList{"acme-ribbon-warning"} << false << 1
-                                         << " YAZICISI UYARI VERİYOR\nacme-ribbon-warning";
+                                   << " YAZICISI UYARI VERİYOR\n" CAUSE_PAPER_LOW;
+        QTest::newRow("two warnings")
+            << QStringList{"media-low-warning", "toner-low-warning"} << false << 1
+            << " YAZICISI UYARI VERİYOR\n" CAUSE_PAPER_LOW " Toner azaldı. Yedek toner hazırlayın.";
+        // The keyword itself goes to the detail, never to the reason line.
+        QTest::newRow("unknown warning")
+            << QStringList{"acme-ribbon-warning"} << false << 1
+            << " YAZICISI UYARI VERİYOR\nYazıcı bilinmeyen bir durum bildiriyor. " CAUSE_CHECK;
         QTest::newRow("paper out") << QStringList{"media-empty-error"} << false << 2
-                                   << " YAZICISI HAZIR DEĞİL\nYazıcının son bildirimi: Kağıt bitti";
-        QTest::newRow("error beside a warning")
-            << QStringList{"media-low-warning", "cover-open-error"} << false << 2
-            << " YAZICISI HAZIR DEĞİL\nYazıcının son bildirimi: Yazıcının kapağı açık";
-        QTest::newRow("paused") << QStringList{} << true << 2 << " YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş";
-        QTest::newRow("paused with a warning") << QStringList{"media-low-warning"} << true << 2
-                                               << " YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş; Kağıt azaldı";
+                                   << " YAZICISI HAZIR DEĞİL\n" CAUSE_PAPER_OUT;
+        QTest::newRow("error beside a warning") << QStringList{"media-low-warning", "cover-open-error"}
+                                                << false << 2 << " YAZICISI HAZIR DEĞİL\n" CAUSE_COVER;
+        QTest::newRow("paused")
+            << QStringList{} << true << 2
+            << " YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş. Kuyruğu açın (cupsenable QUEUE).";
+        QTest::newRow("paused with a warning")
+            << QStringList{"media-low-warning"} << true << 2
+            << " YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş. Kuyruğu açın (cupsenable QUEUE). " CAUSE_PAPER_LOW;
     }
     void queueReasonsDecideTheStatus()
     {
@@ -444,7 +461,10 @@ private slots:
         QCOMPARE(d["slot"].toInt(), 2);
         QCOMPARE(d["ok"].toBool(), exit < 2);
         QCOMPARE(d["warning"].toBool(), exit == 1);
-        QCOMPARE(d["reason"].toString(), reason.isEmpty() ? QString() : queue + reason);
+        QCOMPARE(d["reason"].toString(),
+                 reason.isEmpty() ? QString() : queue + QString(reason).replace("QUEUE", queue));
+        for (const QString& r : reasons)
+            QVERIFY2(d["detail"].toString().contains(r), qPrintable(d["detail"].toString()));
 
         const Outcome line = till.run({"--check", "--only", "printers"}, environment());
         QCOMPARE(line.exit, exit);
@@ -490,8 +510,10 @@ private slots:
         QCOMPARE(o.exit, 1);
         const QJsonObject d = o.device("printer", "kodsuz");
         QVERIFY(d["warning"].toBool());
-        QCOMPARE(d["reason"].toString(), "kodsuz YAZICISI UYARI VERİYOR\nBilinmeyen kod sayfası 'cp-9999' "
-                                         "(vorkasta-encoding-default), PC857 kullanılır");
+        QCOMPARE(d["reason"].toString(),
+                 "kodsuz YAZICISI UYARI VERİYOR\nKuyruğun kod sayfası ayarı 'cp-9999' "
+                 "bilinmiyor, PC857 kullanılıyor ve Türkçe harfler yanlış basılabilir. "
+                 "Ayarı düzeltin (lpadmin -p kodsuz -o vorkasta-encoding-default=PC857).");
         QTRY_COMPARE(m_printer.jobs.size(), before + 1);
         QVERIFY(m_printer.jobs.last().startsWith("\x1b@\x1bt\x0d"));
         QVERIFY(m_cups->removeQueue("kodsuz"));
@@ -513,7 +535,7 @@ private slots:
         const QString reason = d["reason"].toString();
         QCOMPARE(reason.section('\n', 0, 0), QString("kapali YAZICISI FİŞİ BASAMADI"));
         // Not printed within the check's own 4 seconds, rather than reported as handed over.
-        QVERIFY2(QRegularExpression("^Fiş [0-4](\\.\\d)? saniyede basılmadı")
+        QVERIFY2(QRegularExpression("^Fiş [0-4](,\\d)? saniyede basılmadı\\. Yazıcının açık olduğunu")
                      .match(reason.section('\n', 1))
                      .hasMatch(),
                  qPrintable(reason));
@@ -577,9 +599,9 @@ private slots:
         QCOMPARE(o.exit, 2);
         const QJsonObject d = o.device(kind, queue);
         QVERIFY2(!d["ok"].toBool(), o.out.constData());
-        QCOMPARE(d["reason"].toString(), queue + headline + "\nKAĞIT BİTTİ");
-        QVERIFY2(d["detail"].toString().contains(serial ? "KAĞIT BİTTİ (seri " + pair.programDevice()
-                                                        : QString("KAĞIT BİTTİ (TCP 127.0.0.1:")),
+        QCOMPARE(d["reason"].toString(), queue + headline + "\n" CAUSE_PAPER_OUT);
+        QVERIFY2(d["detail"].toString().contains(serial ? CAUSE_PAPER_OUT " (seri " + pair.programDevice()
+                                                        : QString(CAUSE_PAPER_OUT " (TCP 127.0.0.1:")),
                  qPrintable(d["detail"].toString()));
         QVERIFY(printer.statusRequests >= 4);
         if (printed)
@@ -606,8 +628,9 @@ private slots:
         for (const QJsonValue& d : o.devices()) {
             QVERIFY(d["ok"].toBool() && !d["warning"].toBool());
             QCOMPARE(d["reason"].toString(), QString());
-            QVERIFY2(d["detail"].toString().contains("durum sorulamadı: 500 ms içinde yanıt gelmedi"),
-                     qPrintable(d["detail"].toString()));
+            QVERIFY2(
+                d["detail"].toString().contains("Yazıcının durumu alınamadı. 500 ms içinde yanıt gelmedi."),
+                qPrintable(d["detail"].toString()));
         }
         QCOMPARE(printer.statusRequests, 1);
 
@@ -633,7 +656,8 @@ private slots:
 
         const Outcome missing = till.run({"--drawer", "2", "--json"}, environment());
         QCOMPARE(missing.exit, 2);
-        QCOMPARE(missing.devices().at(0)["reason"].toString(), QString("kayip YAZICISI BULUNAMADI"));
+        QCOMPARE(missing.devices().at(0)["reason"].toString(),
+                 QString("kayip YAZICISI BULUNAMADI\n" CAUSE_NOT_FOUND));
         QCOMPARE(missing.devices().at(0)["slot"].toInt(), 2);
         QCOMPARE(m_printer.jobs.size(), 1); // nothing more sent
     }
@@ -736,8 +760,10 @@ private slots:
         till.set("MUTFAK1", "kirli");
         till.set("MUTFAK3", QStringLiteral("ka\x1b[2Jsa"));
         till.set("MUTFAKip9", QStringLiteral("127.0.0.1\x1b[31m"));
-        const QString said = QStringLiteral("kirli YAZICISI DURDURULMUŞ\nsunucunun iletisi: "
-                                            "\"Kağıt ?p0?2 bitti ?V1 ?]0;x?\"; Yazıcı durdurulmuş");
+        // The server's message is its own words: in the detail, quoted and plain.
+        const QString said = QStringLiteral(
+            "kirli YAZICISI DURDURULMUŞ\nYazıcı durdurulmuş. Kuyruğu açın (cupsenable kirli).");
+        const QString serverSaid = QStringLiteral("\"Kağıt ?p0?2 bitti ?V1 ?]0;x?\"");
 
         const Outcome text = till.run({"--check", "--only", "printers,network"}, environment());
         QCOMPARE(text.exit, 2);
@@ -751,6 +777,8 @@ private slots:
         const Outcome json = till.run({"--check", "--json", "--only", "printers,network"}, environment());
         QCOMPARE(json.exit, 2);
         QCOMPARE(json.device("printer", "kirli")["reason"].toString(), said);
+        QVERIFY2(json.device("printer", "kirli")["detail"].toString().contains(serverSaid),
+                 qPrintable(json.device("printer", "kirli")["detail"].toString()));
         QVERIFY(!json.device("printer", "ka?[2Jsa").isEmpty());
         QVERIFY(!json.device("network", "127.0.0.1?[31m").isEmpty());
         for (const QJsonValue& d : json.devices())
@@ -998,9 +1026,12 @@ private slots:
         QCOMPARE(rows,
                  (QStringList{
                      "host,till_status,kind,slot,target,ok,warning,ms,reason",
-                     "\"kasa-eksik\",2,\"printer\",1,\"kayip\",false,false,MS,\"kayip YAZICISI BULUNAMADI\"",
+                     // A quoted field keeps the reason's second line.
+                     "\"kasa-eksik\",2,\"printer\",1,\"kayip\",false,false,MS,\"kayip YAZICISI BULUNAMADI",
+                     CAUSE_NOT_FOUND "\"",
                      "\"kasa-eksik\",2,\"printer\",2,\"mutfak\",true,false,MS,\"\"",
-                     "\"kasa-eksik\",2,\"printer\",3,\"'=1+2\",false,false,MS,\"'=1+2 YAZICISI BULUNAMADI\"",
+                     "\"kasa-eksik\",2,\"printer\",3,\"'=1+2\",false,false,MS,\"'=1+2 YAZICISI BULUNAMADI",
+                     CAUSE_NOT_FOUND "\"",
                      "\"kasa-yok\",3,,,,,,,\"vorkasta programı yok: " + noProgram + "\"",
                      "\"kasa-bos\",1,,,,,,,\"AYARLI AYGIT YOK\"",
                      "\"kasa-saglam\",0,\"printer\",1,\"mutfak\",true,false,MS,\"\"",
@@ -1043,8 +1074,8 @@ private slots:
             << int(DrawerPrinter::Opens) << false << true << 0 << "çekmece sensörü değişti" << true;
         QTest::newRow("link without a back channel, no address")
             << int(DrawerPrinter::Opens) << false << false << 0
-            << "çekmece sensörü okunmadı: durum sorulamadı: 500 ms içinde yanıt gelmedi; yuvanın IP numarası "
-               "yok"
+            << "çekmece sensörü okunmadı: Yazıcının durumu alınamadı. 500 ms içinde yanıt "
+               "gelmedi. " CAUSE_CHECK "; yuvanın IP numarası yok"
             << false;
     }
     void drawerSensorSaysWhetherItOpened()
@@ -1106,7 +1137,9 @@ private slots:
         QVERIFY2(o.exit == 1, o.out + o.err);
         const QString reason = o.device("drawer", "mutfak")["reason"].toString();
         QCOMPARE(reason.section('\n', 0, 0), QString("ÇEKMECE DURUMU BİLİNMİYOR"));
-        QVERIFY2(reason.contains("durum sorulamadı"), qPrintable(reason));
+        QVERIFY2(reason.contains("Yazıcı durum portunda bağlantı kabul etmiyor.") ||
+                     reason.contains("Ağa ulaşılamıyor."),
+                 qPrintable(reason));
         QTRY_COMPARE_WITH_TIMEOUT(m_printer.jobs.size(), before + 1, 30000);
         QCOMPARE(m_printer.jobs.last(), QByteArray("\x1bp\x00\x19\xfa", 5));
     }
@@ -1158,8 +1191,11 @@ private slots:
         QProcessEnvironment env = environment();
         env.insert("CUPS_SERVER", proxy.socketPath());
         env.insert("XDG_STATE_HOME", m_scratch->path());
-        const QRegularExpression said("inatci #\\d+ işi iptal edilemedi: Yazdırma sunucusu \\(CUPS\\) yanıt "
-                                      "vermiyor; sonradan basılabilir\n$");
+        const QRegularExpression said(
+            "Yazdırma işi inatci #(\\d+) iptal edilemedi; sonradan basılabilir\\. Yazdırma sunucusu "
+            "\\(CUPS\\) "
+            "yanıt vermiyor\\. CUPS'u başlatın \\(sudo systemctl start cups\\) ve yeniden test edin\\. Sonra "
+            "işleri iptal edin \\(cancel inatci-\\1\\)\\.\n$");
 
         const Outcome o =
             till.run({"--check", "--print", "--json", "--only", "printers", "--timeout", "3"}, env);
@@ -1177,7 +1213,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000));
         QCOMPARE(p.exitCode(), 128 + SIGTERM);
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        QVERIFY2(err.startsWith("vorkasta: durduruldu; inatci #") && said.match(err).hasMatch(),
+        QVERIFY2(err.startsWith("vorkasta: durduruldu; Yazdırma işi inatci #") && said.match(err).hasMatch(),
                  qPrintable(err));
         QVERIFY(!err.contains("gönderilen işler iptal edildi"));
         QCOMPARE(m_cups->jobCount("not-completed", "inatci"), 2);

@@ -108,7 +108,8 @@ private slots:
         m_printer.setState(FakeEscPos::State::Ready);
         QCOMPARE(o.exit, 2);
         const QString out = QString::fromUtf8(o.out);
-        QVERIFY2(out.startsWith("VORKASTA HATA - ") && out.contains("KAĞIT BİTTİ"), o.out.constData());
+        QVERIFY2(out.startsWith("VORKASTA HATA - ") && out.contains("Kağıt bitti. Yazıcıya kağıt takıp"),
+                 o.out.constData());
         QVERIFY2(!out.contains("SERVİS FİŞİ BASILDI"), o.out.constData());
     }
 
@@ -123,7 +124,9 @@ private slots:
         QVERIFY2(
             out.startsWith("VORKASTA HATA - ") &&
                 out.contains("surucu YAZICISINA SERVİS FİŞİ GÖNDERİLMEDİ") &&
-                out.contains("Servis fişi ham bir ESC/POS kuyruğu ister; bu kuyrukta yazıcı sürücüsü var"),
+                out.contains(
+                    "Servis fişi yalnızca ham (sürücüsüz) bir ESC/POS kuyruğuna basılır. Bu kuyrukta yazıcı "
+                    "sürücüsü var."),
             o.out.constData());
         QCOMPARE(m_cups->jobCount("all", "surucu"), 0);
         QVERIFY(m_printer.jobs.isEmpty());

@@ -90,7 +90,8 @@ private slots:
         }
         QCOMPARE(left.jobs, QStringList{QStringLiteral("Durmus #%1").arg(job)});
         QCOMPARE(left.cancelled, 0);
-        QCOMPARE(left.reason, QStringLiteral("Yazdırma sunucusu (CUPS) yanıt vermiyor"));
+        QCOMPARE(left.reason, QStringLiteral("Yazdırma sunucusu (CUPS) yanıt vermiyor. CUPS'u başlatın (sudo "
+                                             "systemctl start cups) ve yeniden test edin."));
     }
 
     // The way out begins while Create-Job waits for its answer: the answer brings the job's

@@ -377,9 +377,10 @@ private slots:
                             w->model().index(r, summary::ReasonColumn).data().toString().replace('\n', ": ");
             return rows;
         };
-        const QStringList notReady{"HATA tcpkagit YAZICISI HAZIR DEĞİL: KAĞIT BİTTİ",
-                                   "HATA serikagit YAZICISI HAZIR DEĞİL: KAĞIT BİTTİ",
-                                   "HATA usbkagit YAZICISI HAZIR DEĞİL: KAĞIT BİTTİ", "TAMAM "};
+        const QString paperOut = QStringLiteral("Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin.");
+        const QStringList notReady{"HATA tcpkagit YAZICISI HAZIR DEĞİL: " + paperOut,
+                                   "HATA serikagit YAZICISI HAZIR DEĞİL: " + paperOut,
+                                   "HATA usbkagit YAZICISI HAZIR DEĞİL: " + paperOut, "TAMAM "};
         QCOMPARE(printerRows(), notReady);
         // Who answered, where its device ID tells: in the row's tooltip, the layout as it was.
         const QString usbTip = w->model().index(2, summary::TargetColumn).data(Qt::ToolTipRole).toString();
@@ -408,8 +409,8 @@ private slots:
         button(*w, QStringLiteral("FİŞLE TEST ET"))->click();
         QVERIFY(receipts.wait(60000));
         QCOMPARE(printerRows().mid(0, 2),
-                 (QStringList{"HATA tcpkagit YAZICISI FİŞİ BASAMADI: KAĞIT BİTTİ",
-                              "HATA serikagit YAZICISI FİŞİ BASAMADI: KAĞIT BİTTİ"}));
+                 (QStringList{"HATA tcpkagit YAZICISI FİŞİ BASAMADI: " + paperOut,
+                              "HATA serikagit YAZICISI FİŞİ BASAMADI: " + paperOut}));
         QVERIFY(tcpPrinter.printed.startsWith("\x1b@") && serialPrinter.printed.startsWith("\x1b@"));
         w.reset();
         for (const char* queue : {"tcpkagit", "serikagit", "usbkagit"})
@@ -432,7 +433,8 @@ private slots:
         button(*w, QStringLiteral("RAPORU YAZDIR"))->click();
         QVERIFY(printed.wait(30000));
         QVERIFY2(!printed.first().first().toBool(), qPrintable(w->statusText()));
-        QVERIFY2(w->statusText().contains(QStringLiteral("rapor yazdırılamadı: biten: KAĞIT BİTTİ")),
+        QVERIFY2(w->statusText().contains(
+                     QStringLiteral("rapor yazdırılamadı: biten: Kağıt bitti. Yazıcıya kağıt takıp")),
                  qPrintable(w->statusText()));
         w.reset();
         QVERIFY(m_cups->removeQueue(QStringLiteral("biten")));
@@ -454,8 +456,9 @@ private slots:
                      lines[5].contains(QStringLiteral("HATA")) &&
                      lines[5].contains(QStringLiteral("BULUNAMADI")),
                  qPrintable(lines[5]));
-        QVERIFY(lines[7].contains(QStringLiteral("UYARI")) &&
-                lines[7].contains(QStringLiteral("bilinmiyor")));
+        QVERIFY2(lines[7].contains(QStringLiteral("UYARI")) &&
+                     lines[7].contains(QStringLiteral("Yazıcının durumu alınamadı.")),
+                 qPrintable(copied));
         QCOMPARE(lines.last(), QStringLiteral("4 sorunsuz, 1 uyarı, 1 hatalı"));
 
         QSignalSpy printed(w.get(), &SummaryWindow::reportPrinted);
@@ -782,17 +785,18 @@ private slots:
         m_folder->set(QStringLiteral("MUTFAK2"), QStringLiteral("kirli"));
         m_folder->set(QStringLiteral("MUTFAKip3"), QStringLiteral("127.0.0.1\x1b[31m"));
         auto w = opened(setup());
-        const QString quoted = QStringLiteral("sunucunun iletisi: \"Kağıt ?p0?2 bitti ?V1\"");
+        // The server's own words: in the detail, quoted.
+        const QString quoted = QStringLiteral("\"Kağıt ?p0?2 bitti ?V1\"");
         for (int r = 0; r < w->model().rowCount(); ++r)
             for (int c = 0; c < w->model().columnCount(); ++c)
                 QVERIFY(controlsIn(w->model().index(r, c).data().toString()).isEmpty());
-        QVERIFY2(w->model().verdict(1).message.contains(quoted), qPrintable(w->model().verdict(1).message));
+        QVERIFY2(w->model().verdict(1).detail.contains(quoted), qPrintable(w->model().verdict(1).detail));
         QCOMPARE(w->model().verdict(4).target, QStringLiteral("127.0.0.1?[31m"));
 
         button(*w, QStringLiteral("RAPORU KOPYALA"))->click();
         const QString copied = QGuiApplication::clipboard()->text();
-        QVERIFY2(controlsIn(copied).isEmpty() && copied.contains(quoted) && copied.contains("127.0.0.1?[31m"),
-                 qPrintable(copied));
+        // The report gives reasons, not details: the server's words stay out of it, the settings value in.
+        QVERIFY2(controlsIn(copied).isEmpty() && copied.contains("127.0.0.1?[31m"), qPrintable(copied));
 
         QSignalSpy printed(w.get(), &SummaryWindow::reportPrinted);
         button(*w, QStringLiteral("RAPORU YAZDIR"))->click();
@@ -806,8 +810,7 @@ private slots:
         QVERIFY(job.startsWith(head) && job.endsWith(tail));
         const QByteArray body = job.mid(head.size(), job.size() - head.size() - tail.size());
         // Read across the lines the paper's width broke it into.
-        QVERIFY2(QByteArray(body).replace("\r\n", " ").contains("Ka\xa7\x8Dt ?p0?2 bitti ?V1"),
-                 body.constData());
+        QVERIFY2(QByteArray(body).replace("\r\n", " ").contains("127.0.0.1?[31m"), body.constData());
         for (const char c : body)
             QVERIFY2(uchar(c) >= 0x20 || c == '\r' || c == '\n', body.toPercentEncoding(" \r\n").constData());
         QVERIFY(m_cups->removeQueue(QStringLiteral("kirli")));
@@ -1049,9 +1052,12 @@ private slots:
                                    << "Shift+F10" << printed;
         QTest::newRow("F9") << "mutfak"
                             << "F9" << printed;
-        QTest::newRow("missing queue") << "kayip"
-                                       << "Menu key"
-                                       << "servis fişi basılamadı: kayip YAZICISI BULUNAMADI";
+        QTest::newRow("missing queue")
+            << "kayip"
+            << "Menu key"
+            << "servis fişi basılamadı: kayip YAZICISI BULUNAMADI: " +
+                   QStringLiteral("Bu adla kurulu bir yazıcı yok. YAZICI AYARLARI'nda kurulu yazıcılardan "
+                                  "birini seçin (kurulu yazıcıları lpstat -p gösterir).");
     }
     void serviceReceiptFromARowsMenu()
     {

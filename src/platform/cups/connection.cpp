@@ -46,17 +46,21 @@ bool failed(ipp_status_t status)
 // A function, not a static: a worker may still ask for it while the program ends.
 QString notAnswering()
 {
-    return QStringLiteral("Yazdırma sunucusu (CUPS) yanıt vermiyor");
+    return QStringLiteral("Yazdırma sunucusu (CUPS) yanıt vermiyor. CUPS'u başlatın (sudo systemctl start "
+                          "cups) ve yeniden test edin.");
 }
 
 QString unreachable(const QString& why)
 {
-    return QStringLiteral("Yazdırma sunucusuna (CUPS) ulaşılamadı: ") + why;
+    return QStringLiteral("Yazdırma sunucusuna (CUPS) ulaşılamadı (%1). CUPS'u başlatın (sudo systemctl "
+                          "start cups) ve yeniden test edin.")
+        .arg(why);
 }
 
 QString endingWords()
 {
-    return QStringLiteral("Program kapanıyor; yazdırma sunucusuna iş verilmedi");
+    return QStringLiteral("Program kapanıyor, yazdırma işi yazdırma sunucusuna verilmedi. Programı yeniden "
+                          "açıp yeniden test edin.");
 }
 
 std::shared_ptr<Connection> connectToServer(std::chrono::milliseconds limit)
