@@ -8,6 +8,7 @@
 #include "platform/mscomm.h"
 #include "report/formats.h"
 #include "settings/devicesettings.h"
+#include "settings/keys.h"
 #include "settings/storedport.h"
 
 #include <QDir>
@@ -38,13 +39,13 @@ QList<ComPortEntry> ListComPorts(const QString& byIdFolder)
                 continue;
             e.device = link.symLinkTarget();
             e.busy = e.unusable = true;
-            e.reason = QStringLiteral("aygıt yok: ") + e.device;
+            e.reason = words::PortDeviceGone(e.device);
             ports << e;
             continue;
         }
         if (QFileInfo(e.device).isFile()) {
             e.busy = e.unusable = true;
-            e.reason = QStringLiteral("seri port değil, düzenli bir dosya: ") + e.device;
+            e.reason = words::PortNotSerial(e.device);
             ports << e;
             continue;
         }
@@ -66,12 +67,13 @@ QList<ComPortEntry> ListComPorts(const QString& byIdFolder)
         e.denied = r.permissionDenied;
         e.busy = !r && !e.denied;
         e.reason = r.reason;
+        e.detail = r.detail;
         ports << e;
     }
     // A device names itself (USB maker and product), and anyone who may change ports/ names a
     // link's target: plain text on the terminal and in the JSON.
     for (ComPortEntry& e : ports)
-        for (QString* text : {&e.device, &e.byId, &e.maker, &e.product, &e.reason})
+        for (QString* text : {&e.device, &e.byId, &e.maker, &e.product, &e.reason, &e.detail})
             *text = plaintext::Plain(*text);
     return ports;
 }
@@ -83,9 +85,9 @@ void NameSettings(QList<ComPortEntry>& ports, const ayarmodul::DeviceSettings& s
     for (ComPortEntry& e : ports) {
         QStringList uses;
         if (display == e.number)
-            uses << QStringLiteral("teraziport: müşteri ekranı");
+            uses << words::PortUse(keys::DisplayPort, QStringLiteral("display"));
         if (scale == e.number)
-            uses << QStringLiteral("tartiport: terazi");
+            uses << words::PortUse(keys::ScalePort, QStringLiteral("scale"));
         e.use = uses.join(QStringLiteral(", "));
     }
 }
@@ -164,7 +166,8 @@ QString FormatPortJson(const QList<ComPortEntry>& ports, const QString& host, co
                                 {QStringLiteral("busy"), e.busy},
                                 {QStringLiteral("denied"), e.denied},
                                 {QStringLiteral("use"), e.use},
-                                {QStringLiteral("reason"), e.reason}});
+                                {QStringLiteral("reason"), e.reason},
+                                {QStringLiteral("detail"), e.detail}});
     const QJsonObject doc{{QStringLiteral("host"), host},
                           {QStringLiteral("time"), time},
                           {QStringLiteral("version"), version},

@@ -1,6 +1,7 @@
 #include "headless/findscale.h"
 
 #include "base/plaintext.h"
+#include "devices/words.h"
 #include "headless/signalwatch.h"
 #include "headless/terminal.h"
 #include "report/formats.h"
@@ -170,14 +171,15 @@ Ending FindScale(const Options& options, const Setup& setup)
                 .arg(plaintext::Plain(s.device), plaintext::Plain(s.why)));
 
     std::optional<bool> saved;
-    QString saveProblem;
+    QString saveProblem, saveDetail;
     // A search the user stopped saves nothing: the scale they wanted may not have been reached.
     if (options.save && !result.found.isEmpty() && !result.stopped) {
         const devices::ScaleSite& site = result.found.first().site;
         const Result r =
             scalesettings::Save(site.com, site.speed, site.protocolWord(), ayarmodul::SettingsPath());
         saved = bool(r);
-        saveProblem = r.reason;
+        saveProblem = words::SettingsNotSaved(r);
+        saveDetail = r.detail;
     } else if (options.save)
         saved = false;
 
@@ -204,7 +206,9 @@ Ending FindScale(const Options& options, const Setup& setup)
     }
     say(QStringLiteral("%1 terazi bulundu: %2").arg(result.found.size()).arg(ended.trimmed()));
     if (saved && !*saved) {
-        say(QStringLiteral("KAYIT YAPILAMADI: ") + plaintext::Plain(saveProblem));
+        say(QStringLiteral("KAYIT YAPILAMADI. ") + plaintext::Plain(saveProblem));
+        if (!saveDetail.isEmpty())
+            say(QStringLiteral("(") + plaintext::Plain(saveDetail) + QLatin1Char(')'));
         return {3};
     }
     if (saved)

@@ -1,6 +1,7 @@
 #include "summary/scalesearchdialog.h"
 
 #include "base/plaintext.h"
+#include "devices/words.h"
 #include "settings/ayarmodul.h"
 #include "settings/scalesettings.h"
 #include "widgets/fonts.h"
@@ -201,9 +202,11 @@ bool ScaleSearchDialog::saveRow(int row)
     const QString file = m_setup.settingsFile.isEmpty() ? ayarmodul::SettingsPath() : m_setup.settingsFile;
     const Result r = scalesettings::Save(site.com, site.speed, site.protocolWord(), file);
     if (!r) {
-        m_status->setText(QStringLiteral("KAYIT YAPILAMADI\n") + r.reason);
+        m_status->setText(QStringLiteral("KAYIT YAPILAMADI\n") + words::SettingsNotSaved(r));
+        m_status->setToolTip(r.detail);
         return false;
     }
+    m_status->setToolTip(QString());
     m_status->setText(QStringLiteral("Kaydedildi: tartiport %1, tartihiz %2, tartiprotokol %3")
                           .arg(site.com)
                           .arg(site.speed)
