@@ -561,6 +561,86 @@ QString PortUse(const QString& key, const QString& kind)
     return QStringLiteral("%1 (%2)").arg(key, DeviceName(kind, std::nullopt));
 }
 
+QString NoComPorts()
+{
+    return QStringLiteral("COM portu bulunamadı");
+}
+
+QStringList PortTableHeaders()
+{
+    return {QStringLiteral("PORT"),    QStringLiteral("AYGIT"), QStringLiteral("BY-ID"),
+            QStringLiteral("ÜRETİCİ"), QStringLiteral("ÜRÜN"),  QStringLiteral("AYAR"),
+            QStringLiteral("DURUM")};
+}
+
+QStringList UsbPrinterHeaders()
+{
+    return {QStringLiteral("USB YAZICI"), QStringLiteral("ÜRETİCİ"), QStringLiteral("MODEL"),
+            QStringLiteral("SERİ NO")};
+}
+
+QString ScaleSearchStarted(int steps, const QString& limitSeconds)
+{
+    return QStringLiteral("terazi aranıyor: %1 adım, en geç %2 sn sürer (Ctrl-C durdurur)")
+        .arg(steps)
+        .arg(limitSeconds);
+}
+
+QString ScaleSearchProgress(int done, int total, qint64 elapsedSeconds, const QString& limitSeconds,
+                            const QString& step)
+{
+    return QStringLiteral("%1/%2 adım, %3/%4 sn (%5)")
+        .arg(done)
+        .arg(total)
+        .arg(elapsedSeconds)
+        .arg(limitSeconds, step);
+}
+
+QString ScaleSearchPrinterPortsUnknown(const QString& problem)
+{
+    return QStringLiteral("seri fiş yazıcılarının portları bilinmiyor (%1); arama sürüyor").arg(problem);
+}
+
+QString ScaleSearchSkipped(int com, const QString& device, const QString& why)
+{
+    return QStringLiteral("COM%1 (%2) atlandı: %3").arg(com).arg(device, why);
+}
+
+QString ScaleSearchStopped(qsizetype found, bool saving)
+{
+    return QStringLiteral("durduruldu; %1 terazi bulunmuştu%2")
+        .arg(found)
+        .arg(saving ? QStringLiteral(", hiçbiri kaydedilmedi") : QString());
+}
+
+QString ScaleSearchEnded(int ports, const QString& seconds, bool timedOut)
+{
+    return QStringLiteral("%1 portta %2 sn içinde%3")
+        .arg(ports)
+        .arg(seconds)
+        .arg(timedOut ? QStringLiteral(" (süre doldu)") : QString());
+}
+
+QString ScaleSearchNone(const QString& ended)
+{
+    return QStringLiteral("terazi bulunamadı: ") + ended;
+}
+
+QString ScaleSearchFound(qsizetype found, const QString& ended)
+{
+    return QStringLiteral("%1 terazi bulundu: %2").arg(found).arg(ended);
+}
+
+QString ScaleSearchSaved(const QString& site)
+{
+    return QStringLiteral("kaydedildi: ") + site;
+}
+
+QString ScaleSearchNotSaved(const QString& cause)
+{
+    return QStringLiteral("KAYIT YAPILAMADI. ") + cause;
+}
+
 QString DeviceName(const QString& kind, std::optional<int> slot)
 {
     QString name = kind == QLatin1String("printer")    ? QStringLiteral("Yazıcı")

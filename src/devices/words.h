@@ -157,6 +157,23 @@ QString PortDeviceGone(const QString& device);
 QString PortNotSerial(const QString& device);
 // What a saved setting uses a port for: "teraziport (Müşteri ekranı)".
 QString PortUse(const QString& key, const QString& kind);
+// The --ports listing: the line when there is no port, and the two tables' headers.
+QString NoComPorts();
+QStringList PortTableHeaders();
+QStringList UsbPrinterHeaders();
+
+// The terminal's scale search (--find-scale): its start, progress, skipped ports and end.
+QString ScaleSearchStarted(int steps, const QString& limitSeconds);
+QString ScaleSearchProgress(int done, int total, qint64 elapsedSeconds, const QString& limitSeconds,
+                            const QString& step);
+QString ScaleSearchPrinterPortsUnknown(const QString& problem);
+QString ScaleSearchSkipped(int com, const QString& device, const QString& why);
+QString ScaleSearchStopped(qsizetype found, bool saving);
+QString ScaleSearchEnded(int ports, const QString& seconds, bool timedOut);
+QString ScaleSearchNone(const QString& ended);
+QString ScaleSearchFound(qsizetype found, const QString& ended);
+QString ScaleSearchSaved(const QString& site);
+QString ScaleSearchNotSaved(const QString& cause); // "KAYIT YAPILAMADI. <cause>"
 
 // "Yazıcı 1", "Ağ 3", "Müşteri ekranı", "Ekranlar", "Barkod okuyucu", "Çekmece 2", "Servis fişi 1",
 // "Terazi": a device as every front-end names it.

@@ -113,8 +113,7 @@ QString usbTable(const QList<UsbPrinterEntry>& printers)
 {
     if (printers.isEmpty())
         return {};
-    QList<QStringList> rows{{QStringLiteral("USB YAZICI"), QStringLiteral("ÜRETİCİ"), QStringLiteral("MODEL"),
-                             QStringLiteral("SERİ NO")}};
+    QList<QStringList> rows{words::UsbPrinterHeaders()};
     for (const UsbPrinterEntry& p : printers)
         rows << QStringList{p.node, orDash(p.make), orDash(p.model), orDash(p.serial)};
     return report::AlignedRows(rows);
@@ -125,10 +124,8 @@ QString usbTable(const QList<UsbPrinterEntry>& printers)
 QString FormatPortTable(const QList<ComPortEntry>& ports, const QList<UsbPrinterEntry>& printers)
 {
     if (ports.isEmpty())
-        return QStringLiteral("COM portu bulunamadı\n") + usbTable(printers);
-    QList<QStringList> rows{{QStringLiteral("PORT"), QStringLiteral("AYGIT"), QStringLiteral("BY-ID"),
-                             QStringLiteral("ÜRETİCİ"), QStringLiteral("ÜRÜN"), QStringLiteral("AYAR"),
-                             QStringLiteral("DURUM")}};
+        return words::NoComPorts() + QLatin1Char('\n') + usbTable(printers);
+    QList<QStringList> rows{words::PortTableHeaders()};
     for (const ComPortEntry& e : ports)
         rows << QStringList{QStringLiteral("COM%1").arg(e.number),
                             e.device,
