@@ -134,8 +134,9 @@ private slots:
         QVERIFY2(!cause.isEmpty() && (cause.front().isUpper() || cause.front().isDigit()), qPrintable(cause));
         QVERIFY2(cause.endsWith('.'), qPrintable(cause));
         QVERIFY2(endsInAnAction(cause), qPrintable(cause));
-        // One colon at most (the permission fix's "izni yok: ..."), never a chain.
-        QVERIFY2(text.count(QStringLiteral(": ")) <= 1, qPrintable(text));
+        // No colons but the permission fix's one ("erişim izni yok: ali kullanıcısını ...").
+        QVERIFY2(!QString(text).remove(QStringLiteral("izni yok: ")).contains(QStringLiteral(": ")),
+                 qPrintable(text));
         for (const int err : {EACCES, EBUSY, ENOENT, ENOSPC, EIO, EROFS})
             QVERIFY2(!text.contains(QString::fromLocal8Bit(std::strerror(err))), qPrintable(text));
     }
