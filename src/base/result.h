@@ -14,6 +14,11 @@ public:
     explicit operator bool() const { return m_ok; }
 
     QString reason; // empty on success
+    // The system's own words and what they concern (strerror, Qt's error string, a path): for the
+    // detail, never in the reason people read.
+    QString detail;
+    // Refused for want of permission: a setting can not fix that, a group can.
+    bool permissionDenied = false;
 
 private:
     Result(bool ok, QString why) : reason(std::move(why)), m_ok(ok) {}

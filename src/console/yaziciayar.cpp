@@ -1,5 +1,6 @@
 #include "console/yaziciayar.h"
 
+#include "devices/words.h"
 #include "platform/gui/toolkit.h"
 #include "platform/platform.h"
 #include "platform/printing.h"
@@ -172,7 +173,7 @@ void yaziciayar::Command3_Click()
     for (int n = 1; n <= 10; ++n)
         keys.append({addressKey(n), mutfakip(n)->text()});
     if (const auto result = ayarmodul::WriteIniKeys(section, keys, ayarmodul::SettingsPath()); !result) {
-        m_platform.toolkit->showMessage(this, QStringLiteral("KAYIT YAPILAMADI\n") + result.reason);
+        m_platform.toolkit->showMessage(this, words::SettingsNotSavedBox(result));
         return;
     }
     m_platform.toolkit->showMessage(this, QStringLiteral("Kayıt edildi. "));

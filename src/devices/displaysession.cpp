@@ -128,8 +128,7 @@ SerialResult DisplaySessionWith(SerialPort& port, const QString& storedPort,
 {
     const std::optional<int> number = StoredPortNumber(storedPort);
     if (!number)
-        return SerialResult::failed(
-            QStringLiteral("kayıtlı COM port yok ya da geçersiz: \"%1\"").arg(storedPort));
+        return SerialResult::failed(words::DisplayPortInvalid(storedPort));
     if (SerialResult r = port.CommPort(*number); !r)
         return r;
     const QString speed = storedSpeed();
@@ -142,8 +141,7 @@ SerialResult DisplaySessionWith(SerialPort& port, const QString& storedPort,
     const int wanted = speed.trimmed().toInt(&numeric);
     if (const std::optional<int> held = port.LineSpeed(); numeric && held && *held != wanted) {
         port.PortOpen(false);
-        return SerialResult::failed(
-            QStringLiteral("port %1 hızını almadı, %2 hızında").arg(wanted).arg(*held));
+        return SerialResult::failed(words::DisplaySpeedNotTaken(wanted, *held));
     }
     for (const DisplayText& text : texts) {
         if (SerialResult r = port.Output(text()); !r) {
@@ -166,7 +164,7 @@ devices::Verdict DisplayVerdict(const QString& storedPort, const QString& speed,
     v.detail = words::DisplayLineShown(speed);
     if (result) {
         v.state = devices::State::Ok;
-        v.message = wrote ? QStringLiteral("EKRANA YAZILDI") : QStringLiteral("PORT AÇILDI");
+        v.message = wrote ? words::DisplayWritten() : words::DisplayOpened();
         return v;
     }
     if (storedPort.trimmed().isEmpty()) {
@@ -177,5 +175,7 @@ devices::Verdict DisplayVerdict(const QString& storedPort, const QString& speed,
     v.message = DisplayFailureMessage(result);
     if (!result.permissionDenied && !result.reason.isEmpty())
         v.message += QLatin1Char('\n') + result.reason;
+    if (!result.detail.isEmpty())
+        v.detail += QStringLiteral("; ") + result.detail;
     return v;
 }

@@ -115,8 +115,7 @@ void DrawerTest::kick()
     }
     if (!sent || sent.job == 0) {
         Verdict v = m_verdict;
-        v.message =
-            words::WithCause(m_setup.queue + QStringLiteral(" YAZICISINA GÖNDERİLEMEDİ"), sent.reason);
+        v.message = words::DrawerNotSent(m_setup.queue, sent.reason);
         finish(v);
         return;
     }
@@ -130,8 +129,7 @@ void DrawerTest::followed(bool printed, const QString& reason)
         m_follower->deleteLater();
     if (!printed) {
         Verdict v = m_verdict;
-        v.message =
-            words::WithCause(m_setup.queue + QStringLiteral(" YAZICISI ÇEKMECE KOMUTUNU İŞLEMEDİ"), reason);
+        v.message = words::DrawerNotProcessed(m_setup.queue, reason);
         finish(v);
         return;
     }
@@ -139,19 +137,16 @@ void DrawerTest::followed(bool printed, const QString& reason)
         // Nothing to read the sensor on: the kick went, as far as anyone can tell.
         Verdict v = m_verdict;
         v.state = State::Ok;
-        v.message = QStringLiteral("ÇEKMECE AÇ KOMUTU GÖNDERİLDİ");
-        v.detail = m_whyUnknown.isEmpty()
-                       ? QStringLiteral("çekmece sensörü okunmadı: yuvanın IP numarası yok")
-                       : QStringLiteral("çekmece sensörü okunmadı: %1; yuvanın IP numarası yok")
-                             .arg(words::StatusNotAsked(m_whyUnknown));
+        v.message = words::DrawerKickSent();
+        v.detail = words::DrawerNoSensor(m_whyUnknown);
         finish(v);
         return;
     }
     if (!m_before) {
         Verdict v = m_verdict;
         v.state = State::Warning;
-        v.message =
-            QStringLiteral("ÇEKMECE DURUMU BİLİNMİYOR\nyazıcı çekmece durumunu bildirmedi: ") + m_whyUnknown;
+        v.message = words::DrawerStateUnknown();
+        v.detail = m_whyUnknown;
         finish(v);
         return;
     }
@@ -191,8 +186,8 @@ void DrawerTest::watched(std::optional<bool> pin)
     if (pin && *pin != *m_before) {
         Verdict v = m_verdict;
         v.state = State::Ok;
-        v.message = QStringLiteral("ÇEKMECE AÇILDI");
-        v.detail = QStringLiteral("çekmece sensörü değişti");
+        v.message = words::DrawerOpened();
+        v.detail = words::DrawerSensorChanged();
         finish(v);
         return;
     }
@@ -200,10 +195,8 @@ void DrawerTest::watched(std::optional<bool> pin)
         Verdict v = m_verdict;
         v.state = State::Warning;
         // A sensor that read open before the kick works: the drawer had nowhere to go.
-        v.message = *m_before ? words::DrawerWasOpen()
-                              : QStringLiteral("ÇEKMECENİN AÇILDIĞI GÖRÜLMEDİ\nçekmece sensörü %1 sn içinde "
-                                               "değişmedi; sensörü olmayan bir çekmece hep aynı okunur")
-                                    .arg(m_setup.watchLimit.count() / 1000);
+        v.message =
+            *m_before ? words::DrawerWasOpen() : words::DrawerNotSeenOpen(int(m_setup.watchLimit.count()));
         finish(v);
         return;
     }
@@ -219,7 +212,7 @@ void DrawerTest::giveUp()
         return;
     }
     Verdict v = m_verdict;
-    v.message = QStringLiteral("ÇEKMECE DENETİMİ ZAMANINDA BİTMEDİ");
+    v.message = words::DrawerTimedOut();
     finish(v);
 }
 

@@ -1,5 +1,7 @@
 #include "devices/monitorcheck.h"
 
+#include "devices/words.h"
+
 #include <QStringList>
 
 namespace monitorcheck {
@@ -38,9 +40,9 @@ devices::Verdict NotChecked(const QString& why)
 {
     devices::Verdict v;
     v.kind = QStringLiteral("monitors");
-    v.target = QStringLiteral("denetlenmedi");
+    v.target = QStringLiteral("test edilmedi");
     v.state = devices::State::NotChecked;
-    v.message = QStringLiteral("DENETLENMEDİ\n") + why;
+    v.message = words::MonitorsNotTested(why);
     return v;
 }
 

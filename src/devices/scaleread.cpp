@@ -31,8 +31,10 @@ ScaleReading ReadScale(SerialLine& line, const ScaleProtocol& protocol, const Sc
     const QByteArray request(protocol.request.data(), qsizetype(protocol.request.size()));
     const auto ask = [&] {
         const SerialResult sent = line.write(request);
-        if (!sent)
+        if (!sent) {
             r.why = sent.reason;
+            r.whyDetail = sent.detail;
+        }
         return bool(sent);
     };
 
@@ -59,6 +61,7 @@ ScaleReading ReadScale(SerialLine& line, const ScaleProtocol& protocol, const Sc
         QByteArray got;
         if (const SerialResult read = line.read(got, int(std::min<qint64>(until - now, sliceMs))); !read) {
             r.why = read.reason;
+            r.whyDetail = read.detail;
             return finish(ScaleReading::Outcome::LineFailed);
         }
         if (got.isEmpty())
@@ -167,6 +170,8 @@ Verdict ScaleVerdict(const ScaleSite& site, const ScaleReading& reading, const S
     }
     case Outcome::LineFailed:
         v.message = words::ScaleLineFailed(reading.why);
+        if (!reading.whyDetail.isEmpty())
+            v.detail += QStringLiteral("; ") + reading.whyDetail;
         break;
     case Outcome::Stopped:
         v.state = State::NotChecked;
@@ -186,8 +191,8 @@ Verdict CheckScale(SerialPorts& ports, const ayarmodul::DeviceSettings& settings
         out.ms = clock.elapsed();
         return out;
     };
-    const auto wrong = [&](const QString& why) {
-        v.message = words::ScaleSettingsWrong(why);
+    const auto wrong = [&](const QString& message) {
+        v.message = message;
         return done(v);
     };
     if (settings.scalePort.trimmed().isEmpty()) {
@@ -197,14 +202,13 @@ Verdict CheckScale(SerialPorts& ports, const ayarmodul::DeviceSettings& settings
     }
     const std::optional<int> com = StoredPortNumber(settings.scalePort);
     if (!com || *com < 1)
-        return wrong(QStringLiteral("tartiport '%1' bir port numarası değil").arg(settings.scalePort));
+        return wrong(words::ScalePortNotNumber(settings.scalePort));
     ScaleSite site;
     site.com = *com;
     v.target = site.port();
     const std::optional<ProtocolChoice> choice = ParseProtocolWord(settings.scaleProtocol);
     if (!choice)
-        return wrong(QStringLiteral("tartiprotokol '%1' bilinmiyor; şunlardan biri olmalı: %2")
-                         .arg(settings.scaleProtocol, ProtocolWords().join(QStringLiteral(", "))));
+        return wrong(words::ScaleProtocolUnknown(settings.scaleProtocol, ProtocolWords()));
     site.protocol = choice->protocol;
     site.framing = choice->framing;
     site.speed = site.protocol->speed;
@@ -212,16 +216,12 @@ Verdict CheckScale(SerialPorts& ports, const ayarmodul::DeviceSettings& settings
         bool ok = false;
         site.speed = settings.scaleSpeed.trimmed().toInt(&ok);
         if (!ok || site.speed < 50 || site.speed > 4000000)
-            return wrong(QStringLiteral("tartihiz '%1' bir hat hızı değil").arg(settings.scaleSpeed));
+            return wrong(words::ScaleSpeedWrong(settings.scaleSpeed));
     }
     site.device = ComPortDevice(site.com);
     const std::optional<int> display = StoredPortNumber(settings.port);
     if (display == site.com || (display && !site.device.isEmpty() && ComPortDevice(*display) == site.device))
-        return wrong(
-            QStringLiteral("tartiport (%1) müşteri ekranının portu (teraziport %2): terazi ile müşteri "
-                           "ekranı aynı portu paylaşamaz")
-                .arg(site.port())
-                .arg(*display));
+        return wrong(words::ScaleSharesDisplayPort(site.port(), *display));
     if (site.device.isEmpty()) {
         v.message = words::ScalePortMissing(site.port());
         return done(v);
@@ -230,10 +230,9 @@ Verdict CheckScale(SerialPorts& ports, const ayarmodul::DeviceSettings& settings
     const std::unique_ptr<SerialLine> line = ports.MakeLine();
     const SerialResult opened = line->open(site.device, site.settings(), site.port());
     if (!opened) {
-        v.message = words::ScalePortNotOpened(opened.permissionDenied ? opened.reason + QLatin1Char('\n') +
-                                                                            words::SerialPermissionFix()
-                                                                      : opened.reason);
-        v.detail = site.description();
+        v.message = words::ScalePortNotOpened(opened.reason, opened.permissionDenied);
+        v.detail = opened.detail.isEmpty() ? site.description()
+                                           : site.description() + QStringLiteral("; ") + opened.detail;
         return done(v);
     }
     const ScaleReading reading = ReadScale(*line, *site.protocol, timing, stop);

@@ -37,7 +37,8 @@ struct ScaleReading
     std::optional<ScaleFrame> frame; // the frame that ended the reading; Unsettled: the last one
     QByteArray bytes;                // what came (the first 4 KB)
     qsizetype byteCount = 0;
-    QString why; // LineFailed: the line's reason
+    QString why;       // LineFailed: the line's reason
+    QString whyDetail; // and the system's own words for it
     qint64 waitedMs = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "devices/scanner.h"
 
 #include "base/plaintext.h"
+#include "devices/words.h"
 
 #include <algorithm>
 
@@ -91,10 +92,8 @@ Verdict ScanVerdict(const QList<KeyText>& keys, Suffix suffix, const std::option
     v.ms = last - first;
     if (text.isEmpty()) {
         v.state = State::Failed;
-        v.message = QStringLiteral("Okuyucudan kod gelmedi");
-        v.detail = suffix == Suffix::None
-                       ? QStringLiteral("hiçbir karakter gelmedi")
-                       : QStringLiteral("yalnızca son ek geldi (%1)").arg(suffixText(suffix));
+        v.message = suffix == Suffix::None ? words::ScannerNothingCame() : words::ScannerOnlySuffix();
+        v.detail = suffixText(suffix);
         return v;
     }
 
@@ -110,7 +109,7 @@ Verdict ScanVerdict(const QList<KeyText>& keys, Suffix suffix, const std::option
     const QString read = QStringLiteral("okunan: %1; ").arg(shown);
     const auto handTyped = [&] {
         v.state = State::Warning;
-        v.message = QStringLiteral("elle yazıldı");
+        v.message = words::ScannerTypedByHand();
         v.detail = read +
                    QStringLiteral("tuşlar arası ortalama %1 ms, okuyucu %2 ms'den sık gönderir; ")
                        .arg(span / (count - 1))
@@ -139,10 +138,7 @@ Verdict ScanVerdict(const QList<KeyText>& keys, Suffix suffix, const std::option
             if (!strokes || computer->textOf(*strokes) != text)
                 continue;
             v.state = State::Failed;
-            v.message =
-                QStringLiteral("Okuyucu %1 klavye düzeninde gönderiyor, bu bilgisayarın klavye düzeni %2: "
-                               "okuyucuyu %2 düzenine ayarlayın")
-                    .arg(scanner.displayName(), computer->displayName());
+            v.message = words::ScannerWrongLayout(scanner.displayName(), computer->displayName());
             v.detail = read + detail;
             return v;
         }
@@ -151,7 +147,7 @@ Verdict ScanVerdict(const QList<KeyText>& keys, Suffix suffix, const std::option
     if (byHand)
         return handTyped();
     v.state = State::Warning;
-    v.message = QStringLiteral("Test kodu değil, başka bir kod okundu: %1").arg(shown);
+    v.message = words::ScannerOtherCode(shown);
     v.detail = computer ? detail : detail + QStringLiteral("; bu bilgisayarın klavye düzeni bilinmiyor");
     return v;
 }
@@ -163,7 +159,7 @@ Verdict NothingRead(qint64 waitedMs)
     v.target = TestCode();
     v.state = State::NotChecked;
     v.state = State::Failed;
-    v.message = QStringLiteral("Okuyucudan hiçbir şey gelmedi");
+    v.message = words::ScannerSilent();
     v.detail = QStringLiteral("%1 saniye beklendi").arg(waitedMs / 1000);
     v.ms = waitedMs;
     return v;

@@ -165,6 +165,28 @@ QString StatusNotAnswered(int limitMs)
     return QStringLiteral("Yazıcı %1 içinde yanıt vermedi.").arg(seconds(limitMs));
 }
 
+namespace {
+
+// The first letter in Turkish upper case ("ı" gives "I", "i" gives "İ"), for a cause that starts
+// a sentence.
+QString capitalized(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    const QChar c = text.front();
+    const QString upper = c == QLatin1Char('i') ? QStringLiteral("İ") : QString(c).toUpper();
+    return upper + text.mid(1);
+}
+
+// A cause given without its full stop gets one.
+QString fullStop(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() || t.endsWith(QLatin1Char('.')) ? t : t + QLatin1Char('.');
+}
+
+} // namespace
+
 QString ScaleRead(const QString& weight)
 {
     return QStringLiteral("TERAZİ OKUNDU: ") + weight;
@@ -174,50 +196,70 @@ QString ScaleUnsettled(int waitedMs, const QString& lastWeight)
 {
     const QString last =
         lastWeight.isEmpty() ? QString() : QStringLiteral(" (son okunan %1)").arg(lastWeight);
-    return QStringLiteral("TERAZİ DENGEYE GELMEDİ\nağırlık %1 içinde sabitlenmedi%2: kefeye bir şey "
-                          "dokunmadığından, titreşim ya da hava akımı olmadığından emin olun")
+    return QStringLiteral("TERAZİ DENGEYE GELMEDİ\nAğırlık %1 içinde sabitlenmedi%2. Kefeye bir şey "
+                          "dokunmadığından, titreşim ya da hava akımı olmadığından emin olup yeniden test "
+                          "edin.")
         .arg(seconds(waitedMs), last);
 }
 
 QString ScaleUnderZero(const QString& weight)
 {
-    const QString shows = weight.isEmpty() ? QStringLiteral("terazi sıfırın altında")
-                                           : QStringLiteral("terazi %1 gösteriyor").arg(weight);
-    return QStringLiteral("TERAZİ SIFIRIN ALTINDA\n%1: kefeyi boşaltıp teraziyi sıfırlayın").arg(shows);
+    const QString shows = weight.isEmpty() ? QStringLiteral("Terazi sıfırın altında bir ağırlık gösteriyor.")
+                                           : QStringLiteral("Terazi %1 gösteriyor.").arg(weight);
+    return QStringLiteral("TERAZİ SIFIRIN ALTINDA\n%1 Kefeyi boşaltıp teraziyi sıfırlayın ve yeniden test "
+                          "edin.")
+        .arg(shows);
 }
 
 QString ScaleOverCapacity()
 {
-    return QStringLiteral("TERAZİNİN KAPASİTESİ AŞILDI\nkefedeki yük terazinin tartabileceğinden fazla: yükü "
-                          "alın; boş kefede de sürerse terazinin ayarı bozulmuş olabilir");
+    return QStringLiteral("TERAZİNİN KAPASİTESİ AŞILDI\nKefedeki yük terazinin tartabileceğinden fazla. Yükü "
+                          "alıp yeniden test edin; boş kefede de sürerse teraziyi servise gösterin.");
 }
 
 QString ScaleFault(unsigned faults, int errorCode)
 {
-    static const std::pair<unsigned, const char*> table[] = {
-        {devices::RamError, "bellek (RAM) hatası"},
-        {devices::RomError, "program belleği (ROM) hatası"},
-        {devices::EepromError, "ayar belleği (EEPROM) hatası"},
-        {devices::CalibrationError, "kalibrasyon bozuk"},
-        {devices::InitialZeroError, "açılışta sıfır alınamadı: kefe boşken teraziyi yeniden açın"},
-        {devices::OutsideZeroRange, "sıfır alma sınırının dışında: kefe boşken teraziyi yeniden açın"},
-        {devices::UnknownCommand, "terazi isteği tanımadı: tartiprotokol ayarını denetleyin"},
-        {devices::NoWeight, "terazi ağırlık göndermedi"},
+    const char* restart = "Teraziyi kapatıp açın; hata sürerse teraziyi servise gösterin.";
+    const char* emptyRestart = "Kefeyi boşaltıp teraziyi kapatıp açın.";
+    static const struct
+    {
+        unsigned bit;
+        const char* cause;
+        const char* action;
+    } table[] = {
+        {devices::RamError, "Terazinin belleğinde (RAM) hata var.", restart},
+        {devices::RomError, "Terazinin program belleğinde (ROM) hata var.", restart},
+        {devices::EepromError, "Terazinin ayar belleğinde (EEPROM) hata var.", restart},
+        {devices::CalibrationError, "Terazinin kalibrasyonu bozuk.",
+         "Teraziyi kalibrasyon için servise gösterin."},
+        {devices::InitialZeroError, "Terazi açılışta sıfır alamadı.", emptyRestart},
+        {devices::OutsideZeroRange, "Terazi sıfır alma sınırının dışında.", emptyRestart},
+        {devices::UnknownCommand, "Terazi isteği tanımadı.",
+         "Tartiprotokol ayarını terazinin protokolüne göre düzeltin (vorkasta --find-scale bulur)."},
+        {devices::NoWeight, "Terazi ağırlık göndermedi.", restart},
     };
-    QStringList parts;
-    for (const auto& [bit, text] : table)
-        if (faults & bit)
-            parts << QString::fromUtf8(text);
+    QStringList causes, actions;
+    const auto add = [&](const QString& cause, const QString& action) {
+        causes << cause;
+        if (!actions.contains(action))
+            actions << action;
+    };
+    for (const auto& row : table)
+        if (faults & row.bit)
+            add(QString::fromUtf8(row.cause), QString::fromUtf8(row.action));
     if (faults & devices::ErrorCode)
-        parts << QStringLiteral("terazi hata kodu %1 bildirdi (terazinin kılavuzuna bakın)").arg(errorCode);
-    return QStringLiteral("TERAZİ HATA BİLDİRDİ\n") + parts.join(QStringLiteral("; "));
+        add(QStringLiteral("Terazi %1 hata kodunu bildirdi.").arg(errorCode),
+            QStringLiteral("Kodun anlamına terazinin kılavuzunda bakın."));
+    if (causes.isEmpty())
+        add(QStringLiteral("Terazi bir hata bildirdi."), QString::fromUtf8(restart));
+    return QStringLiteral("TERAZİ HATA BİLDİRDİ\n") + (causes + actions).join(QLatin1Char(' '));
 }
 
 QString ScaleSilent(const QString& port, const QString& line, int waitedMs)
 {
-    return QStringLiteral(
-               "TERAZİ YANIT VERMİYOR\n%1 üzerinde %2 ile %3 içinde hiçbir bayt gelmedi: kabloyu, "
-               "terazinin açık olduğunu, port numarasını (tartiport) ve hızı (tartihiz) denetleyin")
+    return QStringLiteral("TERAZİ YANIT VERMİYOR\n%1 üzerinde %2 ile %3 içinde hiçbir bayt gelmedi. Kabloyu, "
+                          "terazinin açık olduğunu, port numarasını (tartiport) ve hızı (tartihiz) kontrol "
+                          "edip yeniden test edin.")
         .arg(port, line, seconds(waitedMs));
 }
 
@@ -225,44 +267,88 @@ QString ScaleUnreadable(qsizetype bytes, const QString& protocol, const QString&
                         const QString& otherProtocol)
 {
     if (!otherProtocol.isEmpty())
-        return QStringLiteral("TERAZİNİN YANITI OKUNAMADI\ngelen %1 bayt %2 biçiminde değil, %3 biçiminde: "
-                              "tartiprotokol ayarını denetleyin")
+        return QStringLiteral("TERAZİNİN YANITI OKUNAMADI\nGelen %1 bayt %2 biçiminde değil, %3 biçiminde. "
+                              "Tartiprotokol ayarını %3 yapıp yeniden test edin.")
             .arg(bytes)
             .arg(protocol, otherProtocol);
-    return QStringLiteral("TERAZİNİN YANITI OKUNAMADI\ngelen %1 bayt %2 biçimine uymuyor: hız ya da eşlik "
-                          "(parity) yanlış olabilir; terazinin ayarını %3 ile karşılaştırın")
+    return QStringLiteral("TERAZİNİN YANITI OKUNAMADI\nGelen %1 bayt %2 biçimine uymuyor; hız ya da eşlik "
+                          "(parity) yanlış olabilir. Terazinin ayarını %3 ile karşılaştırıp yeniden test "
+                          "edin.")
         .arg(bytes)
         .arg(protocol, line);
 }
 
-QString ScaleSettingsWrong(const QString& why)
+namespace {
+
+QString scaleSettingsWrong(const QString& cause)
 {
-    return QStringLiteral("TERAZİ AYARI HATALI\n") + why;
+    return QStringLiteral("TERAZİ AYARI HATALI\n") + cause;
+}
+
+const char* const FindScale = "teraziyi aratıp kaydedin (vorkasta --find-scale --save)";
+
+} // namespace
+
+QString ScalePortNotNumber(const QString& value)
+{
+    return scaleSettingsWrong(QStringLiteral("Tartiport ayarı ('%1') bir port numarası değil. Tartiport "
+                                             "ayarına terazinin portunun numarasını yazın ya da %2.")
+                                  .arg(value, QString::fromUtf8(FindScale)));
+}
+
+QString ScaleProtocolUnknown(const QString& value, const QStringList& known)
+{
+    return scaleSettingsWrong(
+        QStringLiteral("Tartiprotokol ayarı ('%1') bilinmiyor. Şunlardan birini yazın "
+                       "(%2) ya da %3.")
+            .arg(value, known.join(QStringLiteral(", ")), QString::fromUtf8(FindScale)));
+}
+
+QString ScaleSpeedWrong(const QString& value)
+{
+    return scaleSettingsWrong(QStringLiteral("Tartihiz ayarı ('%1') bir hat hızı değil. Tartihiz ayarına "
+                                             "terazinin hızını yazın (örneğin 9600) ya da boş bırakın.")
+                                  .arg(value));
+}
+
+QString ScaleSharesDisplayPort(const QString& port, int displayCom)
+{
+    return scaleSettingsWrong(QStringLiteral("Tartiport (%1) müşteri ekranının portu (teraziport COM%2); "
+                                             "terazi ile müşteri ekranı aynı portu paylaşamaz. Teraziyi "
+                                             "başka bir porta takıp yeniden aratın ve kaydedin (vorkasta "
+                                             "--find-scale --save).")
+                                  .arg(port)
+                                  .arg(displayCom));
 }
 
 QString ScaleNotSet()
 {
-    return QStringLiteral("TERAZİ AYARLANMAMIŞ\ntartiport boş");
+    return QStringLiteral("TERAZİ AYARLANMAMIŞ\nTerazinin portu (tartiport) boş, terazi test edilmedi. "
+                          "Terazi varsa %1.")
+        .arg(QString::fromUtf8(FindScale));
 }
 
 QString ScalePortMissing(const QString& port)
 {
-    return QStringLiteral("TERAZİ PORTU BULUNAMADI\n%1 diye bir port yok").arg(port);
+    return QStringLiteral("TERAZİ PORTU BULUNAMADI\n%1 diye bir port yok. Terazinin kablosunu takın ya da "
+                          "tartiport ayarını düzeltin (portları vorkasta --ports listeler).")
+        .arg(port);
 }
 
-QString ScalePortNotOpened(const QString& reason)
+QString ScalePortNotOpened(const QString& reason, bool denied)
 {
-    return QStringLiteral("TERAZİ PORTU AÇILAMADI\n") + reason;
+    return QStringLiteral("TERAZİ PORTU AÇILAMADI\n") +
+           (denied ? fullStop(reason) + QLatin1Char(' ') + SerialPermissionFix() : fullStop(reason));
 }
 
 QString ScaleLineFailed(const QString& reason)
 {
-    return QStringLiteral("TERAZİ OKUNAMADI\n") + reason;
+    return WithCause(QStringLiteral("TERAZİ OKUNAMADI"), fullStop(reason));
 }
 
 QString ScaleStopped()
 {
-    return QStringLiteral("TERAZİ DENETİMİ DURDURULDU");
+    return QStringLiteral("TERAZİ TESTİ DURDURULDU");
 }
 
 QString DisplayLineShown(const QString& speed)
@@ -273,16 +359,170 @@ QString DisplayLineShown(const QString& speed)
 
 QString DisplayPortNotSaved()
 {
-    return QStringLiteral("COM PORT KAYDEDİLMEMİŞ\nmüşteri ekranının portu (teraziport) boş kaydedilmiş: "
+    return QStringLiteral("COM PORT KAYDEDİLMEMİŞ\nMüşteri ekranının portu (teraziport) boş kaydedilmiş. "
                           "MÜŞTERİ EKRAN AYARI penceresinde COM PORT TARA ile ekranın portunu bulup KAYDET'e "
-                          "basın");
+                          "basın.");
+}
+
+QString DisplayPortInvalid(const QString& stored)
+{
+    return QStringLiteral("Kayıtlı COM port (teraziport \"%1\") bir port numarası değil. MÜŞTERİ EKRAN AYARI "
+                          "penceresinde COM PORT TARA ile ekranın portunu bulup KAYDET'e basın.")
+        .arg(stored);
+}
+
+QString DisplaySpeedNotTaken(int wanted, int held)
+{
+    return QStringLiteral("Port %1 bps hızını almadı, %2 bps hızında kaldı. MÜŞTERİ EKRAN AYARI penceresinde "
+                          "ekranın desteklediği bir hız seçip yeniden test edin.")
+        .arg(wanted)
+        .arg(held);
+}
+
+QString DisplayWritten()
+{
+    return QStringLiteral("EKRANA YAZILDI");
+}
+
+QString DisplayOpened()
+{
+    return QStringLiteral("PORT AÇILDI");
+}
+
+namespace {
+
+const char* const DrawerCheck = "çekmecenin yazıcıya giden kablosunu ve kilidini kontrol edip yeniden test "
+                                "edin.";
+
+} // namespace
+
+QString DrawerNotSent(const QString& queue, const QString& reason)
+{
+    return WithCause(queue + QStringLiteral(" YAZICISINA ÇEKMECE KOMUTU GÖNDERİLEMEDİ"), reason);
+}
+
+QString DrawerNotProcessed(const QString& queue, const QString& reason)
+{
+    return WithCause(queue + QStringLiteral(" YAZICISI ÇEKMECE KOMUTUNU İŞLEMEDİ"), reason);
+}
+
+QString DrawerKickSent()
+{
+    return QStringLiteral("ÇEKMECE AÇ KOMUTU GÖNDERİLDİ\nÇekmecenin sensörü okunamıyor. Çekmece açıldıysa "
+                          "sorun yok; açılmadıysa %1")
+        .arg(QString::fromUtf8(DrawerCheck));
+}
+
+QString DrawerNoSensor(const QString& whyUnknown)
+{
+    const QString ip = QStringLiteral("yuvanın IP numarası yok");
+    return whyUnknown.isEmpty()
+               ? QStringLiteral("Çekmece sensörü okunmadı (%1).").arg(ip)
+               : QStringLiteral("Çekmece sensörü okunmadı (%1; %2).").arg(StatusNotAsked(whyUnknown), ip);
+}
+
+QString DrawerStateUnknown()
+{
+    return QStringLiteral("ÇEKMECE DURUMU BİLİNMİYOR\nYazıcı çekmece durumunu bildirmedi. Çekmece açıldıysa "
+                          "sorun yok; açılmadıysa %1")
+        .arg(QString::fromUtf8(DrawerCheck));
+}
+
+QString DrawerOpened()
+{
+    return QStringLiteral("ÇEKMECE AÇILDI");
+}
+
+QString DrawerSensorChanged()
+{
+    return QStringLiteral("çekmece sensörü değişti");
+}
+
+QString DrawerNotSeenOpen(int waitedMs)
+{
+    return QStringLiteral("ÇEKMECENİN AÇILDIĞI GÖRÜLMEDİ\nÇekmece sensörü %1 içinde değişmedi. Çekmece "
+                          "kapalı kaldıysa komut onu açamadı; %2 Çekmece açıldıysa sensörü yoktur ya da "
+                          "bağlı değildir; açıldığını bundan sonra gözle doğrulayın.")
+        .arg(seconds(waitedMs), QString::fromUtf8(DrawerCheck));
 }
 
 QString DrawerWasOpen()
 {
-    return QStringLiteral("ÇEKMECE ZATEN AÇIKTI\nçekmece sensörü komuttan önce de açık okundu ve öyle kaldı: "
-                          "çekmeceyi kapatıp yeniden deneyin; kapalıyken de açık okunuyorsa sensör ters "
-                          "bağlı ya da yok");
+    return QStringLiteral("ÇEKMECE ZATEN AÇIKTI\nÇekmece sensörü komuttan önce de açık okundu ve öyle kaldı. "
+                          "Çekmeceyi kapatıp yeniden test edin; kapalıyken de açık okunuyorsa sensör ters "
+                          "bağlıdır ya da yoktur, çekmecenin açıldığına gözle bakın.");
+}
+
+QString DrawerTimedOut()
+{
+    return QStringLiteral(
+        "ÇEKMECE TESTİ ZAMANINDA BİTMEDİ\nYazıcı zamanında yanıt vermedi. Yazıcının açık ve "
+        "bağlı olduğunu kontrol edip yeniden test edin.");
+}
+
+QString ScannerPrompt(const QString& code)
+{
+    return QStringLiteral("Test barkodunu okutun (%1; FİŞLE TEST ET'in bastığı fişin altında):").arg(code);
+}
+
+QString ScannerNothingCame()
+{
+    return QStringLiteral("OKUYUCUDAN KOD GELMEDİ\nOkuyucudan hiçbir karakter gelmedi. Okuyucunun kablosunu "
+                          "kontrol edip test kodunu yeniden okutun.");
+}
+
+QString ScannerOnlySuffix()
+{
+    return QStringLiteral("OKUYUCUDAN KOD GELMEDİ\nOkuyucudan yalnızca son ek geldi. Test kodunu yeniden, "
+                          "barkodun tamamı görünecek biçimde okutun.");
+}
+
+QString ScannerTypedByHand()
+{
+    return QStringLiteral("KOD ELLE YAZILDI\nKod okuyucunun hızında gelmedi. Test kodunu okuyucuyla okutun.");
+}
+
+QString ScannerWrongLayout(const QString& scanner, const QString& computer)
+{
+    return QStringLiteral("OKUYUCUNUN KLAVYE DÜZENİ YANLIŞ\nOkuyucu %1 klavye düzeninde gönderiyor, bu "
+                          "bilgisayarın klavye düzeni %2. Okuyucuyu %2 düzenine ayarlayıp yeniden test edin.")
+        .arg(scanner, computer);
+}
+
+QString ScannerOtherCode(const QString& shown)
+{
+    return QStringLiteral("TEST KODU OKUNMADI\nBaşka bir kod okundu (%1). FİŞLE TEST ET'in bastığı fişin "
+                          "altındaki test kodunu okutun.")
+        .arg(shown);
+}
+
+QString ScannerSilent()
+{
+    return QStringLiteral("OKUYUCUDAN KOD GELMEDİ\nBeklenen sürede okuyucudan hiçbir şey gelmedi. Okuyucunun "
+                          "kablosunu kontrol edip test kodunu yeniden okutun.");
+}
+
+QString MonitorsNotTested(const QString& why)
+{
+    const QString cause = why.isEmpty() ? QString() : fullStop(capitalized(why)) + QLatin1Char(' ');
+    return QStringLiteral("MONİTÖRLER TEST EDİLMEDİ\n%1Monitörler yalnızca kasanın masaüstü oturumunda "
+                          "test edilir. Testi kasanın kendi ekranında açılan oturumda çalıştırın.")
+        .arg(cause);
+}
+
+QString SettingsNotSaved(const Result& result)
+{
+    const QString cause = fullStop(result.reason);
+    if (result.permissionDenied)
+        return cause + QLatin1Char(' ') +
+               PermissionFix(QStringLiteral("ayar dosyasına yazma"), QStringLiteral("vorkasta"));
+    return cause;
+}
+
+QString SettingsNotSavedBox(const Result& result)
+{
+    const QString box = QStringLiteral("KAYIT YAPILAMADI\n") + SettingsNotSaved(result);
+    return result.detail.isEmpty() ? box : box + QStringLiteral("\n(") + result.detail + QLatin1Char(')');
 }
 
 QString SerialPermissionFix()
@@ -292,22 +532,128 @@ QString SerialPermissionFix()
 
 QString PortFree()
 {
-    return QStringLiteral("boş");
+    return QStringLiteral("BOŞ");
 }
+
+namespace {
+
+QString portState(const QString& word, const QString& why)
+{
+    return why.isEmpty() ? word : word + QStringLiteral(". ") + fullStop(capitalized(why));
+}
+
+} // namespace
 
 QString PortBusy(const QString& why)
 {
-    return QStringLiteral("KULLANIMDA: ") + why;
+    return portState(QStringLiteral("KULLANIMDA"), why);
 }
 
 QString PortUnusable(const QString& why)
 {
-    return QStringLiteral("KULLANILAMAZ: ") + why;
+    return portState(QStringLiteral("KULLANILAMAZ"), why);
 }
 
 QString PortDenied(const QString& why)
 {
-    return QStringLiteral("İZİN YOK: ") + why;
+    return portState(QStringLiteral("İZİN YOK"), why);
+}
+
+QString PortDeviceGone(const QString& device)
+{
+    return QStringLiteral("Aygıt yok (%1). Aygıtı takın ya da ports klasöründeki bağlantısını kaldırın.")
+        .arg(device);
+}
+
+QString PortNotSerial(const QString& device)
+{
+    return QStringLiteral("Seri port değil, düzenli bir dosya (%1). Bağlantıyı bir seri porta yöneltin.")
+        .arg(device);
+}
+
+QString PortUse(const QString& key, const QString& kind)
+{
+    return QStringLiteral("%1 (%2)").arg(key, DeviceName(kind, std::nullopt));
+}
+
+QString NoComPorts()
+{
+    return QStringLiteral("COM portu bulunamadı");
+}
+
+QStringList PortTableHeaders()
+{
+    return {QStringLiteral("PORT"),    QStringLiteral("AYGIT"), QStringLiteral("BY-ID"),
+            QStringLiteral("ÜRETİCİ"), QStringLiteral("ÜRÜN"),  QStringLiteral("AYAR"),
+            QStringLiteral("DURUM")};
+}
+
+QStringList UsbPrinterHeaders()
+{
+    return {QStringLiteral("USB YAZICI"), QStringLiteral("ÜRETİCİ"), QStringLiteral("MODEL"),
+            QStringLiteral("SERİ NO")};
+}
+
+QString ScaleSearchStarted(int steps, const QString& limitSeconds)
+{
+    return QStringLiteral("terazi aranıyor: %1 adım, en geç %2 sn sürer (Ctrl-C durdurur)")
+        .arg(steps)
+        .arg(limitSeconds);
+}
+
+QString ScaleSearchProgress(int done, int total, qint64 elapsedSeconds, const QString& limitSeconds,
+                            const QString& step)
+{
+    return QStringLiteral("%1/%2 adım, %3/%4 sn (%5)")
+        .arg(done)
+        .arg(total)
+        .arg(elapsedSeconds)
+        .arg(limitSeconds, step);
+}
+
+QString ScaleSearchPrinterPortsUnknown(const QString& problem)
+{
+    return QStringLiteral("seri fiş yazıcılarının portları bilinmiyor (%1); arama sürüyor").arg(problem);
+}
+
+QString ScaleSearchSkipped(int com, const QString& device, const QString& why)
+{
+    return QStringLiteral("COM%1 (%2) atlandı: %3").arg(com).arg(device, why);
+}
+
+QString ScaleSearchStopped(qsizetype found, bool saving)
+{
+    return QStringLiteral("durduruldu; %1 terazi bulunmuştu%2")
+        .arg(found)
+        .arg(saving ? QStringLiteral(", hiçbiri kaydedilmedi") : QString());
+}
+
+QString ScaleSearchEnded(int ports, const QString& seconds, bool timedOut)
+{
+    return QStringLiteral("%1 portta %2 sn içinde%3")
+        .arg(ports)
+        .arg(seconds)
+        .arg(timedOut ? QStringLiteral(" (süre doldu)") : QString());
+}
+
+QString ScaleSearchNone(const QString& ended)
+{
+    return QStringLiteral("terazi bulunamadı: ") + ended;
+}
+
+QString ScaleSearchFound(qsizetype found, const QString& ended)
+{
+    return QStringLiteral("%1 terazi bulundu: %2").arg(found).arg(ended);
+}
+
+QString ScaleSearchSaved(const QString& site)
+{
+    return QStringLiteral("kaydedildi: ") + site;
+}
+
+QString ScaleSearchNotSaved(const QString& cause)
+{
+    return QStringLiteral("KAYIT YAPILAMADI. ") + cause;
 }
 
 QString DeviceName(const QString& kind, std::optional<int> slot)

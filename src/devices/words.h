@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "devices/verdict.h"
 #include "platform/printing.h"
 
@@ -87,8 +88,8 @@ QString ServiceNeedsRawQueue(); // "Servis fişi yalnızca ham (sürücüsüz) b
 // "Yazıcı 1 sn içinde yanıt vermedi.", "Yazıcı 0,5 sn içinde yanıt vermedi.".
 QString StatusNotAnswered(int limitMs);
 
-// The scale's first lines and causes. Weights come in Turkish notation ("1,234 kg"), lines as
-// "9600 7E1", ports as "COM3".
+// The scale's first lines and causes: a headline in capitals, then the cause and what to do in
+// sentences. Weights come in Turkish notation ("1,234 kg"), lines as "9600 7E1", ports as "COM3".
 QString ScaleRead(const QString& weight); // "TERAZİ OKUNDU: 1,234 kg"
 QString ScaleUnsettled(int waitedMs, const QString& lastWeight);
 QString ScaleUnderZero(const QString& weight); // the weight may be unknown (empty)
@@ -99,12 +100,17 @@ QString ScaleSilent(const QString& port, const QString& line, int waitedMs);
 // frames they are, when there is one.
 QString ScaleUnreadable(qsizetype bytes, const QString& protocol, const QString& line,
                         const QString& otherProtocol);
-QString ScaleSettingsWrong(const QString& why);
+// The saved scale settings that cannot be used, each with how to mend it.
+QString ScalePortNotNumber(const QString& value);
+QString ScaleProtocolUnknown(const QString& value, const QStringList& known);
+QString ScaleSpeedWrong(const QString& value);
+QString ScaleSharesDisplayPort(const QString& port, int displayCom);
 QString ScaleNotSet();
 QString ScalePortMissing(const QString& port);
-QString ScalePortNotOpened(const QString& reason);
+// `reason` is the serial line's own sentence; with `denied` the dialout advice follows it.
+QString ScalePortNotOpened(const QString& reason, bool denied);
 QString ScaleLineFailed(const QString& reason);
-QString ScaleStopped();
+QString ScaleStopped(); // "TERAZİ TESTİ DURDURULDU"
 
 // The customer display's line as people read it: "9600 bps, N,8,1" (the port itself is given
 // "9600N,8,1").
@@ -112,19 +118,76 @@ QString DisplayLineShown(const QString& speed);
 // A display whose port is saved empty (teraziport=, after a search that found none): nothing
 // was opened, so no port failed; the first line and the cause.
 QString DisplayPortNotSaved();
+// The cause below the window's fixed text when the saved port is no port number.
+QString DisplayPortInvalid(const QString& stored);
+// The driver kept another speed than the one saved.
+QString DisplaySpeedNotTaken(int wanted, int held);
+QString DisplayWritten(); // "EKRANA YAZILDI"
+QString DisplayOpened();  // "PORT AÇILDI"
 
-// The cash drawer's sensor (pin 3 high) read open already before the kick, and stayed so.
+// The cash drawer: the kick and what its sensor (pin 3) told afterwards.
+QString DrawerNotSent(const QString& queue, const QString& reason);
+QString DrawerNotProcessed(const QString& queue, const QString& reason);
+QString DrawerKickSent(); // no sensor to read: open it by eye
+QString DrawerNoSensor(const QString& whyUnknown);
+QString DrawerStateUnknown(); // the printer's why goes into the detail
+QString DrawerOpened();
+QString DrawerSensorChanged(); // the detail of DrawerOpened
+QString DrawerNotSeenOpen(int waitedMs);
+// The sensor read open already before the kick, and stayed so.
 QString DrawerWasOpen();
+QString DrawerTimedOut();
+
+// The barcode scanner: the prompt, and what came of the test code.
+QString ScannerPrompt(const QString& code);
+QString ScannerNothingCame();
+QString ScannerOnlySuffix();
+QString ScannerTypedByHand();
+QString ScannerWrongLayout(const QString& scanner, const QString& computer);
+QString ScannerOtherCode(const QString& shown);
+QString ScannerSilent();
+
+// Monitors that were not tested (no display session, over SSH): why, and what to do.
+QString MonitorsNotTested(const QString& why);
+
+// A settings save that failed: the cause below "KAYIT YAPILAMADI", with the vorkasta group's
+// command where this user may not write the file.
+QString SettingsNotSaved(const Result& result);
+// A message box has no other place for the detail (the file and the system's words): the fixed
+// "KAYIT YAPILAMADI", the cause, and the detail in parentheses on a third line.
+QString SettingsNotSavedBox(const Result& result);
 
 // PermissionFix for the serial ports (the dialout group).
 QString SerialPermissionFix();
 
 // A COM port in --ports: free, held by another program, not there as a serial port, or one this
-// user may not open ("İZİN YOK"), each with why where there is a why.
+// user may not open ("İZİN YOK"), each a state word and, where there is a why, the sentence.
 QString PortFree();
 QString PortBusy(const QString& why);
 QString PortUnusable(const QString& why);
 QString PortDenied(const QString& why);
+// Why a ports/COMn entry cannot be used.
+QString PortDeviceGone(const QString& device);
+QString PortNotSerial(const QString& device);
+// What a saved setting uses a port for: "teraziport (Müşteri ekranı)".
+QString PortUse(const QString& key, const QString& kind);
+// The --ports listing: the line when there is no port, and the two tables' headers.
+QString NoComPorts();
+QStringList PortTableHeaders();
+QStringList UsbPrinterHeaders();
+
+// The terminal's scale search (--find-scale): its start, progress, skipped ports and end.
+QString ScaleSearchStarted(int steps, const QString& limitSeconds);
+QString ScaleSearchProgress(int done, int total, qint64 elapsedSeconds, const QString& limitSeconds,
+                            const QString& step);
+QString ScaleSearchPrinterPortsUnknown(const QString& problem);
+QString ScaleSearchSkipped(int com, const QString& device, const QString& why);
+QString ScaleSearchStopped(qsizetype found, bool saving);
+QString ScaleSearchEnded(int ports, const QString& seconds, bool timedOut);
+QString ScaleSearchNone(const QString& ended);
+QString ScaleSearchFound(qsizetype found, const QString& ended);
+QString ScaleSearchSaved(const QString& site);
+QString ScaleSearchNotSaved(const QString& cause); // "KAYIT YAPILAMADI. <cause>"
 
 // "Yazıcı 1", "Ağ 3", "Müşteri ekranı", "Ekranlar", "Barkod okuyucu", "Çekmece 2", "Servis fişi 1",
 // "Terazi": a device as every front-end names it.

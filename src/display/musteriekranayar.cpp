@@ -1,5 +1,6 @@
 #include "display/musteriekranayar.h"
 
+#include "devices/words.h"
 #include "platform/gui/toolkit.h"
 #include "platform/platform.h"
 #include "platform/serialport.h"
@@ -160,7 +161,7 @@ void musteriekranayar::Command1_Click()
         section, {{portKey, teraziport->currentText()}, {speedKey, terazihiz->currentText()}},
         ayarmodul::SettingsPath());
     if (!r) {
-        m_platform.toolkit->showMessage(this, QStringLiteral("KAYIT YAPILAMADI\n") + r.reason);
+        m_platform.toolkit->showMessage(this, words::SettingsNotSavedBox(r));
         return;
     }
     m_platform.toolkit->showMessage(this, QStringLiteral("Kayıt edildi. "));

@@ -8,6 +8,7 @@
 #include "platform/mscomm.h"
 #include "report/formats.h"
 #include "settings/devicesettings.h"
+#include "settings/keys.h"
 #include "settings/storedport.h"
 
 #include <QDir>
@@ -38,13 +39,13 @@ QList<ComPortEntry> ListComPorts(const QString& byIdFolder)
                 continue;
             e.device = link.symLinkTarget();
             e.busy = e.unusable = true;
-            e.reason = QStringLiteral("aygıt yok: ") + e.device;
+            e.reason = words::PortDeviceGone(e.device);
             ports << e;
             continue;
         }
         if (QFileInfo(e.device).isFile()) {
             e.busy = e.unusable = true;
-            e.reason = QStringLiteral("seri port değil, düzenli bir dosya: ") + e.device;
+            e.reason = words::PortNotSerial(e.device);
             ports << e;
             continue;
         }
@@ -66,12 +67,13 @@ QList<ComPortEntry> ListComPorts(const QString& byIdFolder)
         e.denied = r.permissionDenied;
         e.busy = !r && !e.denied;
         e.reason = r.reason;
+        e.detail = r.detail;
         ports << e;
     }
     // A device names itself (USB maker and product), and anyone who may change ports/ names a
     // link's target: plain text on the terminal and in the JSON.
     for (ComPortEntry& e : ports)
-        for (QString* text : {&e.device, &e.byId, &e.maker, &e.product, &e.reason})
+        for (QString* text : {&e.device, &e.byId, &e.maker, &e.product, &e.reason, &e.detail})
             *text = plaintext::Plain(*text);
     return ports;
 }
@@ -83,9 +85,9 @@ void NameSettings(QList<ComPortEntry>& ports, const ayarmodul::DeviceSettings& s
     for (ComPortEntry& e : ports) {
         QStringList uses;
         if (display == e.number)
-            uses << QStringLiteral("teraziport: müşteri ekranı");
+            uses << words::PortUse(keys::DisplayPort, QStringLiteral("display"));
         if (scale == e.number)
-            uses << QStringLiteral("tartiport: terazi");
+            uses << words::PortUse(keys::ScalePort, QStringLiteral("scale"));
         e.use = uses.join(QStringLiteral(", "));
     }
 }
@@ -111,8 +113,7 @@ QString usbTable(const QList<UsbPrinterEntry>& printers)
 {
     if (printers.isEmpty())
         return {};
-    QList<QStringList> rows{{QStringLiteral("USB YAZICI"), QStringLiteral("ÜRETİCİ"), QStringLiteral("MODEL"),
-                             QStringLiteral("SERİ NO")}};
+    QList<QStringList> rows{words::UsbPrinterHeaders()};
     for (const UsbPrinterEntry& p : printers)
         rows << QStringList{p.node, orDash(p.make), orDash(p.model), orDash(p.serial)};
     return report::AlignedRows(rows);
@@ -123,10 +124,8 @@ QString usbTable(const QList<UsbPrinterEntry>& printers)
 QString FormatPortTable(const QList<ComPortEntry>& ports, const QList<UsbPrinterEntry>& printers)
 {
     if (ports.isEmpty())
-        return QStringLiteral("COM portu bulunamadı\n") + usbTable(printers);
-    QList<QStringList> rows{{QStringLiteral("PORT"), QStringLiteral("AYGIT"), QStringLiteral("BY-ID"),
-                             QStringLiteral("ÜRETİCİ"), QStringLiteral("ÜRÜN"), QStringLiteral("AYAR"),
-                             QStringLiteral("DURUM")}};
+        return words::NoComPorts() + QLatin1Char('\n') + usbTable(printers);
+    QList<QStringList> rows{words::PortTableHeaders()};
     for (const ComPortEntry& e : ports)
         rows << QStringList{QStringLiteral("COM%1").arg(e.number),
                             e.device,
@@ -164,7 +163,8 @@ QString FormatPortJson(const QList<ComPortEntry>& ports, const QString& host, co
                                 {QStringLiteral("busy"), e.busy},
                                 {QStringLiteral("denied"), e.denied},
                                 {QStringLiteral("use"), e.use},
-                                {QStringLiteral("reason"), e.reason}});
+                                {QStringLiteral("reason"), e.reason},
+                                {QStringLiteral("detail"), e.detail}});
     const QJsonObject doc{{QStringLiteral("host"), host},
                           {QStringLiteral("time"), time},
                           {QStringLiteral("version"), version},

@@ -18,7 +18,8 @@ struct ComPortEntry
     bool busy = false;     // it could not be opened: another program holds it, or see below
     bool unusable = false; // no serial port there at all: the device is gone, or a plain file
     bool denied = false;   // this user may not open it (the dialout group): nobody need hold it
-    QString reason;        // why it could not be opened
+    QString reason;        // why it could not be opened, and what to do
+    QString detail;        // the system's own words for it
     QString use; // what the settings keep on it: "teraziport: müşteri ekranı", "tartiport: terazi"
 };
 

@@ -1,6 +1,7 @@
 #include "headless/findscale.h"
 
 #include "base/plaintext.h"
+#include "devices/words.h"
 #include "headless/signalwatch.h"
 #include "headless/terminal.h"
 #include "report/formats.h"
@@ -46,21 +47,16 @@ public:
     {
         if (!m_announced) {
             m_announced = true;
-            say(QStringLiteral("terazi aranıyor: %1 adım, en geç %2 sn sürer (Ctrl-C durdurur)")
-                    .arg(p.total)
-                    .arg(seconds(p.limitMs)));
+            say(words::ScaleSearchStarted(p.total, seconds(p.limitMs)));
             return;
         }
         if (!m_terminal || (m_clock.elapsed() - m_shownAt < 100 && p.done < p.total))
             return;
         m_shownAt = m_clock.elapsed();
         m_open = true;
-        Write(stderr, QStringLiteral("\r\033[K%1/%2 adım, %3/%4 sn: %5")
-                          .arg(p.done)
-                          .arg(p.total)
-                          .arg(p.elapsedMs / 1000)
-                          .arg(seconds(p.limitMs))
-                          .arg(plaintext::Plain(p.step)));
+        Write(stderr, QStringLiteral("\r\033[K") +
+                          words::ScaleSearchProgress(p.done, p.total, p.elapsedMs / 1000, seconds(p.limitMs),
+                                                     plaintext::Plain(p.step)));
     }
     void end()
     {
@@ -149,8 +145,7 @@ Ending FindScale(const Options& options, const Setup& setup)
         if (printing) {
             const devices::PrinterPorts printers = devices::SerialPrinterPorts(*printing);
             if (!printers.problem.isEmpty())
-                say(QStringLiteral("seri fiş yazıcılarının portları bilinmiyor (%1); arama sürüyor")
-                        .arg(plaintext::Plain(printers.problem)));
+                say(words::ScaleSearchPrinterPortsUnknown(plaintext::Plain(printers.problem)));
             search.avoid = printers.devices;
         }
         result = devices::SearchScales(*serial, search, stop,
@@ -165,19 +160,18 @@ Ending FindScale(const Options& options, const Setup& setup)
     progress.end();
 
     for (const devices::SkippedPort& s : result.skipped)
-        say(QStringLiteral("COM%1 (%2) atlandı: %3")
-                .arg(s.com)
-                .arg(plaintext::Plain(s.device), plaintext::Plain(s.why)));
+        say(words::ScaleSearchSkipped(s.com, plaintext::Plain(s.device), plaintext::Plain(s.why)));
 
     std::optional<bool> saved;
-    QString saveProblem;
+    QString saveProblem, saveDetail;
     // A search the user stopped saves nothing: the scale they wanted may not have been reached.
     if (options.save && !result.found.isEmpty() && !result.stopped) {
         const devices::ScaleSite& site = result.found.first().site;
         const Result r =
             scalesettings::Save(site.com, site.speed, site.protocolWord(), ayarmodul::SettingsPath());
         saved = bool(r);
-        saveProblem = r.reason;
+        saveProblem = words::SettingsNotSaved(r);
+        saveDetail = r.detail;
     } else if (options.save)
         saved = false;
 
@@ -189,26 +183,24 @@ Ending FindScale(const Options& options, const Setup& setup)
         Write(stdout, FormatFoundScales(result));
 
     if (stopSignals.signal() != 0) {
-        say(QStringLiteral("durduruldu; %1 terazi bulunmuştu%2")
-                .arg(result.found.size())
-                .arg(options.save ? QStringLiteral(", hiçbiri kaydedilmedi") : QString()));
+        say(words::ScaleSearchStopped(result.found.size(), options.save));
         return {128 + stopSignals.signal()};
     }
-    const QString ended = QStringLiteral("%1 portta %2 sn içinde %3")
-                              .arg(result.searchedPorts)
-                              .arg(seconds(result.elapsedMs))
-                              .arg(result.timedOut ? QStringLiteral(" (süre doldu)") : QString());
+    const QString ended =
+        words::ScaleSearchEnded(result.searchedPorts, seconds(result.elapsedMs), result.timedOut);
     if (result.found.isEmpty()) {
-        say(QStringLiteral("terazi bulunamadı: ") + ended.trimmed());
+        say(words::ScaleSearchNone(ended));
         return {2};
     }
-    say(QStringLiteral("%1 terazi bulundu: %2").arg(result.found.size()).arg(ended.trimmed()));
+    say(words::ScaleSearchFound(result.found.size(), ended));
     if (saved && !*saved) {
-        say(QStringLiteral("KAYIT YAPILAMADI: ") + plaintext::Plain(saveProblem));
+        say(words::ScaleSearchNotSaved(plaintext::Plain(saveProblem)));
+        if (!saveDetail.isEmpty())
+            say(QStringLiteral("(") + plaintext::Plain(saveDetail) + QLatin1Char(')'));
         return {3};
     }
     if (saved)
-        say(QStringLiteral("kaydedildi: ") + result.found.first().site.description());
+        say(words::ScaleSearchSaved(result.found.first().site.description()));
     return {0};
 }
 

@@ -87,7 +87,9 @@ SerialResult MSComm::CommPort(int number)
     if (m_port->isOpen())
         return SerialResult::failed(QStringLiteral("port açıkken numarası değiştirilemez"));
     if (number < 1)
-        return SerialResult::failed(QStringLiteral("geçersiz port numarası: %1").arg(number));
+        return SerialResult::failed(
+            QStringLiteral("Port numarası (%1) geçersiz. 1 ya da daha büyük bir port numarası seçin.")
+                .arg(number));
     m_number = number;
     return Result::success();
 }
@@ -96,7 +98,9 @@ SerialResult MSComm::Settings(const QString& settings)
 {
     const std::optional<LineSettings> line = ParseSerialSettings(settings, m_line);
     if (!line)
-        return SerialResult::failed(QStringLiteral("geçersiz port ayarı: \"%1\"").arg(settings));
+        return SerialResult::failed(
+            QStringLiteral("Port ayarı (\"%1\") geçersiz. Hızı bir sayı olarak kaydedin (örneğin 9600).")
+                .arg(settings));
     const LineSettings before = m_line;
     m_line = *line;
     if (!m_port->isOpen())
@@ -125,7 +129,9 @@ SerialResult MSComm::PortOpen(bool open)
 
     const QString device = ComPortDevice(m_number);
     if (device.isEmpty())
-        return SerialResult::failed(QStringLiteral("%1 yok").arg(portName(m_number)));
+        return SerialResult::failed(
+            QStringLiteral("%1 diye bir port yok. Aygıtı takın ya da port numarasını düzeltin.")
+                .arg(portName(m_number)));
     if (SerialResult r = applyLine(); !r)
         return r;
     return qtserial::Open(*m_port, device, QIODevice::WriteOnly, portName(m_number));

@@ -46,7 +46,8 @@ SerialResult ApplyLine(QSerialPort& port, const LineSettings& line, const QStrin
     }
     // termios has no one and a half stop bits, and Qt would quietly set one instead.
     if (line.stopTenths == 15)
-        return SerialResult::failed(QStringLiteral("%1: 1,5 stop biti desteklenmiyor").arg(name));
+        return SerialResult::failed(
+            QStringLiteral("%1 1,5 stop bitini desteklemiyor. Ayarda 1 ya da 2 stop biti seçin.").arg(name));
     const QSerialPort::StopBits stop = line.stopTenths == 20 ? QSerialPort::TwoStop : QSerialPort::OneStop;
     const QSerialPort::FlowControl flow = line.flow == 'H'   ? QSerialPort::HardwareControl
                                           : line.flow == 'S' ? QSerialPort::SoftwareControl
@@ -56,7 +57,9 @@ SerialResult ApplyLine(QSerialPort& port, const LineSettings& line, const QStrin
                     port.setParity(parity) && port.setStopBits(stop) && port.setFlowControl(flow);
     if (!ok)
         return SerialResult::failed(
-            QStringLiteral("%1 bu ayarları kabul etmedi: %2").arg(name, port.errorString()));
+            QStringLiteral("%1 bu hat ayarlarını kabul etmedi. Aygıtın desteklediği hızı ve biçimi seçin.")
+                .arg(name),
+            port.errorString());
     return Result::success();
 }
 
@@ -73,15 +76,23 @@ SerialResult Open(QSerialPort& port, const QString& given, int mode, const QStri
     // Qt takes a lock file under the device's name before opening; a port another program holds
     // shows as a permission error too, so the device's own mode tells them apart.
     const bool denied = !mayWrite(device);
-    const QString why = denied ? QStringLiteral("bu kullanıcının erişim izni yok")
-                        : port.error() == QSerialPort::PermissionError
-                            ? QStringLiteral("başka bir program kullanıyor")
-                            : port.errorString();
+    const bool busy = !denied && port.error() == QSerialPort::PermissionError;
+    const QString system = port.errorString();
     port.clearError();
-    const QString text = name == given || name == device
-                             ? QStringLiteral("%1 açılamadı: %2").arg(device, why)
-                             : QStringLiteral("%1 (%2) açılamadı: %3").arg(name, device, why);
-    return denied ? SerialResult::denied(text) : SerialResult::failed(text);
+    const QString which =
+        name == given || name == device ? device : QStringLiteral("%1 (%2)").arg(name, device);
+    // The system's words go into the detail; the reason says what to do.
+    if (denied)
+        return SerialResult::denied(QStringLiteral("%1 açılamadı.").arg(which), system);
+    if (busy)
+        return SerialResult::failed(
+            QStringLiteral("%1 başka bir program kullanıyor. O programı kapatıp yeniden test edin.")
+                .arg(which),
+            system);
+    return SerialResult::failed(
+        QStringLiteral("%1 açılamadı. Aygıtın takılı ve açık olduğunu kontrol edip yeniden test edin.")
+            .arg(which),
+        system);
 }
 
 SerialResult WriteAll(QSerialPort& port, const QByteArray& bytes, int speed, const QString& name)
@@ -95,7 +106,10 @@ SerialResult WriteAll(QSerialPort& port, const QByteArray& bytes, int speed, con
     QElapsedTimer timer;
     timer.start();
     const auto failed = [&](const QString& why) {
-        return SerialResult::failed(QStringLiteral("%1 yazılamadı: %2").arg(name, why));
+        return SerialResult::failed(
+            QStringLiteral("%1 portuna yazılamadı. Aygıtın kablosunu kontrol edip yeniden test edin.")
+                .arg(name),
+            why);
     };
     if (port.write(bytes) != bytes.size())
         return failed(port.errorString());
@@ -178,7 +192,10 @@ SerialResult QtSerialLine::read(QByteArray& into, int waitMs)
         if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError) {
             const QString why = m_port->errorString();
             m_port->clearError();
-            return SerialResult::failed(QStringLiteral("%1 okunamadı: %2").arg(m_name, why));
+            return SerialResult::failed(
+                QStringLiteral("%1 portundan okunamadı. Aygıtın kablosunu kontrol edip yeniden test edin.")
+                    .arg(m_name),
+                why);
         }
         m_port->clearError();
         return Result::success();

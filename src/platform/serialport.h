@@ -28,13 +28,18 @@ std::optional<LineSettings> ParseSerialSettings(const QString& text, const LineS
 struct SerialResult : Result
 {
     SerialResult(Result r) : Result(std::move(r)) {}
-    // The port is there but this user may not open it: a setting can not fix that.
-    bool permissionDenied = false;
     // Hides Result::failed, so that `cond ? SerialResult : failed(...)` stays a SerialResult.
     static SerialResult failed(QString why) { return Result::failed(std::move(why)); }
-    static SerialResult denied(const QString& why)
+    static SerialResult failed(QString why, QString detail)
     {
-        SerialResult r = failed(why);
+        SerialResult r = failed(std::move(why));
+        r.detail = std::move(detail);
+        return r;
+    }
+    // The port is there but this user may not open it.
+    static SerialResult denied(const QString& why, QString detail = {})
+    {
+        SerialResult r = failed(why, std::move(detail));
         r.permissionDenied = true;
         return r;
     }

@@ -15,16 +15,37 @@
 
 namespace {
 
+// The reason says what to do; the system's own words go into the detail, which the caller
+// completes with the file's path.
+Result systemFailure(const QString& what, int err)
+{
+    const bool denied = err == EACCES || err == EPERM;
+    const QString action =
+        denied         ? QString()
+        : err == EROFS ? QStringLiteral(" Disk salt okunur bağlanmış; yazılabilir bağlayıp yeniden kaydedin.")
+        : err == ENOSPC || err == EDQUOT
+            ? QStringLiteral(" Diskte yer kalmadı; yer açıp yeniden kaydedin.")
+            : QStringLiteral(" Yeniden kaydedin; sürerse ayrıntıyı sistem yöneticisine iletin.");
+    Result r = Result::failed(what + action);
+    r.detail = QString::fromLocal8Bit(std::strerror(err));
+    r.permissionDenied = denied;
+    return r;
+}
+
 Result cannotRead(int err)
 {
-    return Result::failed(QStringLiteral("Ayar dosyası okunamadı: ") +
-                          QString::fromLocal8Bit(std::strerror(err)));
+    return systemFailure(QStringLiteral("Ayar dosyası okunamadı."), err);
 }
 
 Result cannotWrite(int err)
 {
-    return Result::failed(QStringLiteral("Ayar dosyası yazılamadı: ") +
-                          QString::fromLocal8Bit(std::strerror(err)));
+    return systemFailure(QStringLiteral("Ayar dosyası yazılamadı."), err);
+}
+
+Result notRegular()
+{
+    return Result::failed(
+        QStringLiteral("Ayar dosyası düz bir dosya değil. Yerine düz bir dosya koyup yeniden kaydedin."));
 }
 
 class Descriptor
@@ -225,7 +246,9 @@ Result WriteIni(const QString& section, const QString& key, const QString& value
     return WriteIniKeys(section, {{key, value}}, file);
 }
 
-Result WriteIniKeys(const QString& section, const KeyValues& keysInOrder, const QString& file)
+namespace {
+
+Result writeKeys(const QString& section, const KeyValues& keysInOrder, const QString& file)
 {
     const auto [folder, name] = splitPath(file);
     const Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -241,17 +264,18 @@ Result WriteIniKeys(const QString& section, const KeyValues& keysInOrder, const 
     QByteArray content;
     if (exists) {
         if (S_ISLNK(old.st_mode))
-            return Result::failed(
-                QStringLiteral("Ayar dosyası bir sembolik bağlantı; bağlantı üzerinden yazılmaz: ") + file);
+            return Result::failed(QStringLiteral("Ayar dosyası bir sembolik bağlantı, bağlantı üzerinden "
+                                                 "yazılmaz. Bağlantıyı düz bir dosyayla değiştirip yeniden "
+                                                 "kaydedin."));
         if (!S_ISREG(old.st_mode))
-            return Result::failed(QStringLiteral("Ayar dosyası düz bir dosya değil: ") + file);
+            return notRegular();
         // A file we cannot read must not be replaced by one that lacks its other entries.
         const Descriptor in(
             ::openat(dir.fd(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!in || ::fstat(in.fd(), &old) != 0)
             return cannotRead(errno);
         if (!S_ISREG(old.st_mode)) // replaced since the look above
-            return Result::failed(QStringLiteral("Ayar dosyası düz bir dosya değil: ") + file);
+            return notRegular();
         if (const int err = readAll(in.fd(), content))
             return cannotRead(err);
     }
@@ -263,6 +287,17 @@ Result WriteIniKeys(const QString& section, const KeyValues& keysInOrder, const 
         content = std::move(edit.content);
     }
     return replace(dir.fd(), name, content, exists ? &old : nullptr);
+}
+
+} // namespace
+
+Result WriteIniKeys(const QString& section, const KeyValues& keysInOrder, const QString& file)
+{
+    Result r = writeKeys(section, keysInOrder, file);
+    // Which file, for whoever mends it.
+    if (!r)
+        r.detail = r.detail.isEmpty() ? file : file + QStringLiteral(" (") + r.detail + QLatin1Char(')');
+    return r;
 }
 
 } // namespace ayarmodul

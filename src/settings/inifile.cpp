@@ -364,10 +364,12 @@ inifile::Edit assignIn(const QByteArray& content, const Text& codec, const QStri
     const auto keyBytes = codec.encode(blankTrimmed(key));
     auto valueBytes = codec.encode(value);
     if (!sectionBytes || !keyBytes || !valueBytes) {
-        return Result::failed(QStringLiteral("Bu metin Windows-1254 kod sayfasında yazılamaz: ") +
-                              (!valueBytes ? value
-                               : !keyBytes ? key
-                                           : section));
+        return Result::failed(
+            QStringLiteral("\"%1\" Windows-1254 kod sayfasında yazılamaz. Yalnızca Türkçe ve "
+                           "Latin harfleriyle yazıp yeniden kaydedin.")
+                .arg(!valueBytes ? value
+                     : !keyBytes ? key
+                                 : section));
     }
     *valueBytes = quotedForWriting(*valueBytes);
     const Found f = find(content, codec, makeName(section, codec), makeName(key, codec));
@@ -415,14 +417,16 @@ QString lookup(const QByteArray& content, const QString& section, const QString&
 Edit assign(const QByteArray& content, const QString& section, const QString& key, const QString& value)
 {
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
-        return Result::failed(QStringLiteral("Ayar değeri satır sonu içeremez."));
+        return Result::failed(
+            QStringLiteral("Ayar değeri satır sonu içeremez. Değeri tek satıra yazıp yeniden kaydedin."));
     }
     if (section.contains(QChar(0)) || key.contains(QChar(0)) || value.contains(QChar(0))) {
-        return Result::failed(QStringLiteral("Ayar değeri NUL (0 kodlu) karakter içeremez."));
+        return Result::failed(
+            QStringLiteral("Ayar değeri NUL (0 kodlu) karakter içeremez. Değeri düzeltip yeniden kaydedin."));
     }
     if (unreadableName(section, key)) {
-        return Result::failed(QStringLiteral("Bu ad ayar dosyasında kullanılamaz: ") +
-                              (section.contains(u']') ? section : key));
+        return Result::failed(QStringLiteral("\"%1\" adı ayar dosyasında kullanılamaz. Başka bir ad seçin.")
+                                  .arg(section.contains(u']') ? section : key));
     }
     const auto u = utf16(content);
     if (!u)

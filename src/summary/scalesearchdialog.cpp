@@ -1,6 +1,7 @@
 #include "summary/scalesearchdialog.h"
 
 #include "base/plaintext.h"
+#include "devices/words.h"
 #include "settings/ayarmodul.h"
 #include "settings/scalesettings.h"
 #include "widgets/fonts.h"
@@ -170,18 +171,16 @@ void ScaleSearchDialog::ended(const devices::ScaleSearchResult& result, const QS
         m_list->selectRow(0);
     m_heading->setText(
         result.found.isEmpty()
-            ? QStringLiteral("Terazi bulunamadı (%1 port, %2 sn)")
+            ? QStringLiteral("Terazi bulunamadı (%1 port, %2 sn). Terazinin açık ve takılı olduğunu kontrol "
+                             "edip yeniden arayın.")
                   .arg(result.searchedPorts)
                   .arg(seconds(result.elapsedMs))
             : QStringLiteral("%1 terazi bulundu: kaydedilecek olanı seçin").arg(result.found.size()));
     QStringList notes;
     for (const devices::SkippedPort& s : result.skipped)
-        notes << QStringLiteral("%1 (%2) atlandı: %3")
-                     .arg(QStringLiteral("COM%1").arg(s.com), plaintext::Plain(s.device),
-                          plaintext::Plain(s.why));
+        notes << words::ScaleSearchSkipped(s.com, plaintext::Plain(s.device), plaintext::Plain(s.why));
     if (!printersProblem.isEmpty())
-        notes << QStringLiteral("seri fiş yazıcılarının portları bilinmiyor: ") +
-                     plaintext::Plain(printersProblem);
+        notes << words::ScaleSearchPrinterPortsUnknown(plaintext::Plain(printersProblem));
     m_status->setText(notes.join(QLatin1Char('\n')));
     emit searchFinished();
 }
@@ -201,9 +200,11 @@ bool ScaleSearchDialog::saveRow(int row)
     const QString file = m_setup.settingsFile.isEmpty() ? ayarmodul::SettingsPath() : m_setup.settingsFile;
     const Result r = scalesettings::Save(site.com, site.speed, site.protocolWord(), file);
     if (!r) {
-        m_status->setText(QStringLiteral("KAYIT YAPILAMADI\n") + r.reason);
+        m_status->setText(QStringLiteral("KAYIT YAPILAMADI\n") + words::SettingsNotSaved(r));
+        m_status->setToolTip(r.detail);
         return false;
     }
+    m_status->setToolTip(QString());
     m_status->setText(QStringLiteral("Kaydedildi: tartiport %1, tartihiz %2, tartiprotokol %3")
                           .arg(site.com)
                           .arg(site.speed)

@@ -171,8 +171,7 @@ void SummaryWindow::buildScanRow(QWidget* central)
     m_scanRow = new QWidget(central);
     auto* scanLayout = new QHBoxLayout(m_scanRow);
     scanLayout->setContentsMargins(0, 0, 0, 0);
-    m_scanPrompt =
-        new QLabel(QStringLiteral("Test barkodunu okutun (%1):").arg(scanner::TestCode()), m_scanRow);
+    m_scanPrompt = new QLabel(words::ScannerPrompt(scanner::TestCode()), m_scanRow);
     m_scanPrompt->setFont(LayoutFont(QStringLiteral("Arial"), 12, true));
     m_scanInput = new ScanInput(m_scanRow);
     m_scanInput->setFont(LayoutFont(QStringLiteral("Arial"), 12));

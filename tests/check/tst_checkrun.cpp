@@ -305,7 +305,7 @@ private slots:
         QCOMPARE(results[4].state, State::Failed); // refused before anything runs
         QCOMPARE(results[5].state, State::Failed); // no port behind COM5
         QCOMPARE(results[6].state, State::NotChecked);
-        QVERIFY(results[6].message.contains(QStringLiteral("ekran sunucusu yok")));
+        QVERIFY(results[6].message.contains(QStringLiteral("Ekran sunucusu yok")));
         // Each told once, before the end; the slow printer and address after the quick ones.
         QCOMPARE(toldAtTheEnd, 7);
         QVERIFY(told.indexOf(1) < told.indexOf(0));

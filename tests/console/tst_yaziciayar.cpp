@@ -343,8 +343,8 @@ private slots:
         // Room for part of the new file only: nothing of the twenty keys is saved.
         QTest::newRow("disk fills up")
             << "full"
-            << QStringLiteral("Ayar dosyası yazılamadı: ") + QString::fromLocal8Bit(std::strerror(ENOSPC))
-            << true;
+            << QStringLiteral("Ayar dosyası yazılamadı. Diskte yer kalmadı; yer açıp yeniden kaydedin.\n(")
+            << false;
     }
     void failedSaveKeepsEverything()
     {
@@ -398,6 +398,10 @@ private slots:
             QCOMPARE(message, QStringLiteral("KAYIT YAPILAMADI\n") + reason);
         QVERIFY2(message.startsWith("KAYIT YAPILAMADI\n"), qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
+        if (setup == "full") // the file and the system's words below the cause
+            QVERIFY2(message.endsWith(QStringLiteral("vorkasta.dll (") +
+                                      QString::fromLocal8Bit(std::strerror(ENOSPC)) + QStringLiteral("))")),
+                     qPrintable(message));
         QCoreApplication::processEvents();
         QVERIFY(d);
         QVERIFY(d->isVisible());

@@ -308,14 +308,15 @@ private slots:
                                      << "surekli" << warn << "TERAZİ DENGEYE GELMEDİ"
                                      << "(son okunan 0,3 kg)" << none;
 
-        row("toledo under zero") << toledo << 9600 << "7E1"
-                                 << "U:" << false << "9600"
-                                 << "toledo" << warn << "TERAZİ SIFIRIN ALTINDA"
-                                 << "terazi sıfırın altında: kefeyi boşaltıp teraziyi sıfırlayın" << none;
+        row("toledo under zero")
+            << toledo << 9600 << "7E1"
+            << "U:" << false << "9600"
+            << "toledo" << warn << "TERAZİ SIFIRIN ALTINDA"
+            << "Terazi sıfırın altında bir ağırlık gösteriyor. Kefeyi boşaltıp teraziyi sıfırlayın" << none;
         row("surekli under zero") << cont << 9600 << "8N1"
                                   << "U:0.012" << false << "9600"
                                   << "surekli" << warn << "TERAZİ SIFIRIN ALTINDA"
-                                  << "terazi -0,012 kg gösteriyor" << -0.012;
+                                  << "Terazi -0,012 kg gösteriyor." << -0.012;
         row("nci under zero") << nci << 9600 << "8N1"
                               << "U:" << false << "9600"
                               << "nci" << warn << "TERAZİ SIFIRIN ALTINDA"
@@ -324,7 +325,7 @@ private slots:
         row("toledo over capacity") << toledo << 9600 << "7E1"
                                     << "O:" << false << "9600"
                                     << "toledo" << bad << "TERAZİNİN KAPASİTESİ AŞILDI"
-                                    << "yükü alın" << none;
+                                    << "Yükü alıp yeniden test edin" << none;
         row("surekli overload") << cont << 9600 << "8N1"
                                 << "O:" << false << "9600"
                                 << "surekli" << bad << "TERAZİNİN KAPASİTESİ AŞILDI"
@@ -338,31 +339,35 @@ private slots:
                                << "yazdir" << bad << "TERAZİNİN KAPASİTESİ AŞILDI"
                                << "" << none;
 
-        row("toledo outside the zero range") << toledo << 9600 << "7E1"
-                                             << "F:" << false << "9600"
-                                             << "toledo" << bad << "TERAZİ HATA BİLDİRDİ"
-                                             << "sıfır alma sınırının dışında" << none;
+        row("toledo outside the zero range")
+            << toledo << 9600 << "7E1"
+            << "F:" << false << "9600"
+            << "toledo" << bad << "TERAZİ HATA BİLDİRDİ"
+            << "Terazi sıfır alma sınırının dışında. Kefeyi boşaltıp teraziyi kapatıp açın." << none;
         row("nci RAM error") << nci << 9600 << "8N1"
                              << "F:" << false << "9600"
                              << "nci" << bad << "TERAZİ HATA BİLDİRDİ"
-                             << "bellek (RAM) hatası" << none;
-        row("yazdir error code") << print << 4800 << "8N1"
-                                 << "F:" << false << "4800"
-                                 << "yazdir" << bad << "TERAZİ HATA BİLDİRDİ"
-                                 << "hata kodu 101" << none;
+                             << "Terazinin belleğinde (RAM) hata var." << none;
+        row("yazdir error code")
+            << print << 4800 << "8N1"
+            << "F:" << false << "4800"
+            << "yazdir" << bad << "TERAZİ HATA BİLDİRDİ"
+            << "Terazi 101 hata kodunu bildirdi. Kodun anlamına terazinin kılavuzunda bakın." << none;
 
         row("silence")
             << -1 << 0 << ""
             << "" << false << "9600"
             << "toledo" << bad << "TERAZİ YANIT VERMİYOR"
-            << "COM2 üzerinde 9600 7E1 ile 0,3 sn içinde hiçbir bayt gelmedi: kabloyu, terazinin açık "
-               "olduğunu, port numarasını (tartiport) ve hızı (tartihiz) denetleyin"
+            << "COM2 üzerinde 9600 7E1 ile 0,3 sn içinde hiçbir bayt gelmedi. Kabloyu, terazinin açık "
+               "olduğunu, port numarasını (tartiport) ve hızı (tartihiz) kontrol edip yeniden test edin."
             << none;
         row("continuous scale at another speed")
             << cont << 4800 << "8N1"
             << "S:1.234" << false << "9600"
             << "surekli" << bad << "TERAZİNİN YANITI OKUNAMADI"
-            << "surekli biçimine uymuyor: hız ya da eşlik (parity) yanlış olabilir" << none;
+            << "surekli biçimine uymuyor; hız ya da eşlik (parity) yanlış olabilir. Terazinin ayarını 9600 "
+               "8N1 ile karşılaştırıp yeniden test edin."
+            << none;
         row("continuous scale at 7E1 read at 8N1") << cont << 9600 << "7E1"
                                                    << "S:1.234" << false << "9600"
                                                    << "surekli" << bad << "TERAZİNİN YANITI OKUNAMADI"
@@ -405,7 +410,9 @@ private slots:
             << toledo << 9600 << "8N1"
             << "S:1.234" << false << "9600"
             << "nci" << bad << "TERAZİNİN YANITI OKUNAMADI"
-            << "nci biçiminde değil, toledo-8n1 biçiminde: tartiprotokol ayarını denetleyin" << none;
+            << "nci biçiminde değil, toledo-8n1 biçiminde. Tartiprotokol ayarını toledo-8n1 yapıp yeniden "
+               "test edin."
+            << none;
     }
     void readingOnAPty()
     {
@@ -455,53 +462,69 @@ private slots:
         QTest::addColumn<QString>("message");
 
         const int bad = int(State::Failed);
-        QTest::newRow("no scale") << ""
-                                  << ""
-                                  << ""
-                                  << "1" << int(State::NotChecked) << "TERAZİ AYARLANMAMIŞ\ntartiport boş";
+        QTest::newRow("no scale")
+            << ""
+            << ""
+            << ""
+            << "1" << int(State::NotChecked)
+            << "TERAZİ AYARLANMAMIŞ\nTerazinin portu (tartiport) boş, terazi test edilmedi. "
+               "Terazi varsa teraziyi aratıp kaydedin (vorkasta --find-scale --save).";
         QTest::newRow("port is no number")
             << "iki"
             << "9600"
             << "toledo"
-            << "1" << bad << "TERAZİ AYARI HATALI\ntartiport 'iki' bir port numarası değil";
-        QTest::newRow("unknown protocol") << "2"
-                                          << "9600"
-                                          << "cas"
-                                          << "1" << bad
-                                          << "TERAZİ AYARI HATALI\ntartiprotokol 'cas' bilinmiyor; şunlardan "
-                                             "biri olmalı: toledo, toledo-8n1, "
-                                             "surekli, surekli-7e1, nci, nci-7e1, yazdir, yazdir-7e1";
+            << "1" << bad
+            << "TERAZİ AYARI HATALI\nTartiport ayarı ('iki') bir port numarası değil. Tartiport ayarına "
+               "terazinin "
+               "portunun numarasını yazın ya da teraziyi aratıp kaydedin (vorkasta --find-scale --save).";
+        QTest::newRow("unknown protocol")
+            << "2"
+            << "9600"
+            << "cas"
+            << "1" << bad
+            << "TERAZİ AYARI HATALI\nTartiprotokol ayarı ('cas') bilinmiyor. Şunlardan "
+               "birini yazın (toledo, toledo-8n1, "
+               "surekli, surekli-7e1, nci, nci-7e1, yazdir, yazdir-7e1) ya da "
+               "teraziyi aratıp kaydedin (vorkasta --find-scale --save).";
         QTest::newRow("no protocol")
             << "2"
             << "9600"
             << ""
             << "1" << bad
-            << "TERAZİ AYARI HATALI\ntartiprotokol '' bilinmiyor; şunlardan biri olmalı: "
-               "toledo, toledo-8n1, surekli, surekli-7e1, nci, nci-7e1, yazdir, yazdir-7e1";
+            << "TERAZİ AYARI HATALI\nTartiprotokol ayarı ('') bilinmiyor. Şunlardan birini yazın ("
+               "toledo, toledo-8n1, surekli, surekli-7e1, nci, nci-7e1, yazdir, yazdir-7e1) ya da teraziyi "
+               "aratıp kaydedin (vorkasta --find-scale --save).";
         QTest::newRow("speed is no number")
             << "2"
             << "hızlı"
             << "toledo"
-            << "1" << bad << "TERAZİ AYARI HATALI\ntartihiz 'hızlı' bir hat hızı değil";
+            << "1" << bad
+            << "TERAZİ AYARI HATALI\nTartihiz ayarı ('hızlı') bir hat hızı değil. Tartihiz ayarına terazinin "
+               "hızını yazın (örneğin 9600) ya da boş bırakın.";
         QTest::newRow("the display's port") << "2"
                                             << "9600"
                                             << "toledo"
                                             << "2" << bad
-                                            << "TERAZİ AYARI HATALI\ntartiport (COM2) müşteri ekranının "
-                                               "portu (teraziport 2): terazi ile müşteri "
-                                               "ekranı aynı portu paylaşamaz";
+                                            << "TERAZİ AYARI HATALI\nTartiport (COM2) müşteri ekranının "
+                                               "portu (teraziport COM2); terazi ile müşteri ekranı aynı "
+                                               "portu paylaşamaz. Teraziyi başka bir porta takıp yeniden "
+                                               "aratın ve kaydedin (vorkasta --find-scale --save).";
         QTest::newRow("the display's device under another number")
             << "2"
             << "9600"
             << "toledo"
             << "3" << bad
-            << "TERAZİ AYARI HATALI\ntartiport (COM2) müşteri ekranının portu (teraziport 3): terazi ile "
-               "müşteri "
-               "ekranı aynı portu paylaşamaz";
-        QTest::newRow("no such port") << "7"
-                                      << "9600"
-                                      << "toledo"
-                                      << "1" << bad << "TERAZİ PORTU BULUNAMADI\nCOM7 diye bir port yok";
+            << "TERAZİ AYARI HATALI\nTartiport (COM2) müşteri ekranının portu (teraziport COM3); terazi ile "
+               "müşteri ekranı aynı portu paylaşamaz. Teraziyi başka bir porta takıp yeniden aratın "
+               "ve kaydedin (vorkasta --find-scale --save).";
+        QTest::newRow("no such port")
+            << "7"
+            << "9600"
+            << "toledo"
+            << "1" << bad
+            << "TERAZİ PORTU BULUNAMADI\nCOM7 diye bir port yok. Terazinin kablosunu "
+               "takın ya da tartiport ayarını düzeltin (portları vorkasta --ports "
+               "listeler).";
     }
     void settingsErrors()
     {
@@ -551,7 +574,7 @@ private slots:
                                      ScaleTiming{30000, 30000, 30000, 40}, &stop);
         stopper.join();
         QCOMPARE(int(v.state), int(State::NotChecked));
-        QCOMPARE(v.message, QStringLiteral("TERAZİ DENETİMİ DURDURULDU"));
+        QCOMPARE(v.message, QStringLiteral("TERAZİ TESTİ DURDURULDU"));
         QVERIFY2(*v.ms < 30000, qPrintable(QString::number(*v.ms)));
     }
 
@@ -576,7 +599,8 @@ private slots:
         const Result refused = scalesettings::Save(1, 9600, "toledo", m_folder->file());
         QVERIFY(!refused);
         QCOMPARE(refused.reason,
-                 QStringLiteral("COM1 müşteri ekranının portu (teraziport): terazi aynı porta kaydedilemez"));
+                 QStringLiteral("COM1 müşteri ekranının portu (teraziport), terazi aynı porta kaydedilemez. "
+                                "Teraziyi başka bir porta takıp yeniden aratın."));
         QCOMPARE(m_folder->bytes(), before);
     }
 };

@@ -35,10 +35,24 @@ QList<KeyText> typed(const QString& text, qint64 gapMs, bool withModifierKeys = 
 
 QString wrongLayout(const QString& scanner, const QString& computer)
 {
-    return QStringLiteral("Okuyucu %1 klavye düzeninde gönderiyor, bu bilgisayarın klavye düzeni %2: "
-                          "okuyucuyu %2 düzenine ayarlayın")
+    return QStringLiteral("OKUYUCUNUN KLAVYE DÜZENİ YANLIŞ\nOkuyucu %1 klavye düzeninde gönderiyor, bu "
+                          "bilgisayarın klavye düzeni %2. Okuyucuyu %2 düzenine ayarlayıp yeniden test edin.")
         .arg(scanner, computer);
 }
+
+QString otherCode(const QString& shown)
+{
+    return QStringLiteral("TEST KODU OKUNMADI\nBaşka bir kod okundu (%1). FİŞLE TEST ET'in bastığı fişin "
+                          "altındaki test kodunu okutun.")
+        .arg(shown);
+}
+
+const QString byHand =
+    QStringLiteral("KOD ELLE YAZILDI\nKod okuyucunun hızında gelmedi. Test kodunu okuyucuyla okutun.");
+const QString noCode = QStringLiteral("OKUYUCUDAN KOD GELMEDİ\nOkuyucudan yalnızca son ek geldi. Test "
+                                      "kodunu yeniden, barkodun tamamı görünecek biçimde okutun.");
+const QString nothing = QStringLiteral("OKUYUCUDAN KOD GELMEDİ\nOkuyucudan hiçbir karakter gelmedi. "
+                                       "Okuyucunun kablosunu kontrol edip test kodunu yeniden okutun.");
 
 } // namespace
 
@@ -130,11 +144,9 @@ private slots:
         QTest::newRow("exact, 50 ms apart") << typed(code, 50) << Suffix::Enter << us << State::Ok << ""
                                             << "saniyede 20 karakter";
         QTest::newRow("exact, 51 ms apart")
-            << typed(code, 51) << Suffix::Enter << us << State::Warning << "elle yazıldı"
-            << "ortalama 51 ms";
+            << typed(code, 51) << Suffix::Enter << us << State::Warning << byHand << "ortalama 51 ms";
         QTest::newRow("exact, typed slowly")
-            << typed(code, 180) << Suffix::Enter << tr << State::Warning << "elle yazıldı"
-            << "okunan: VK-0123.i/";
+            << typed(code, 180) << Suffix::Enter << tr << State::Warning << byHand << "okunan: VK-0123.i/";
 
         QTest::newRow("US scanner, Turkish Q")
             << typed("VK*0123çı.", 5) << Suffix::Enter << tr << State::Failed
@@ -154,33 +166,24 @@ private slots:
         QTest::newRow("US scanner, Turkish Q, slow") << typed("VK*0123çı.", 120) << Suffix::Enter << tr
                                                      << State::Failed << wrongLayout("ABD", "Türkçe Q") << "";
         // The US scanner's keys on a US computer are the code itself: only Turkish Q is named.
-        QTest::newRow("Turkish text, US computer")
-            << typed("VK*0123çı.", 5) << Suffix::Enter << us << State::Warning
-            << "Test kodu değil, başka bir kod okundu: VK*0123çı."
-            << "";
+        QTest::newRow("Turkish text, US computer") << typed("VK*0123çı.", 5) << Suffix::Enter << us
+                                                   << State::Warning << otherCode("VK*0123çı.") << "";
 
         QTest::newRow("product barcode") << typed("8690504000010", 5) << Suffix::Enter << tr << State::Warning
-                                         << "Test kodu değil, başka bir kod okundu: 8690504000010"
-                                         << "13 karakter";
+                                         << otherCode("8690504000010") << "13 karakter";
         QTest::newRow("part of the code") << typed("VK-01", 5) << Suffix::None << tr << State::Warning
-                                          << "Test kodu değil, başka bir kod okundu: VK-01"
-                                          << "son ek yok";
+                                          << otherCode("VK-01") << "son ek yok";
         QTest::newRow("other code typed slowly")
-            << typed("1234", 300) << Suffix::Enter << tr << State::Warning << "elle yazıldı"
-            << "okunan: 1234";
+            << typed("1234", 300) << Suffix::Enter << tr << State::Warning << byHand << "okunan: 1234";
         QTest::newRow("layout unknown")
             << typed("VK*0123çı.", 5) << Suffix::Enter << QStringList{} << State::Warning
-            << "Test kodu değil, başka bir kod okundu: VK*0123çı."
-            << "klavye düzeni bilinmiyor";
+            << otherCode("VK*0123çı.") << "klavye düzeni bilinmiyor";
         QTest::newRow("one character") << typed("V", 5) << Suffix::Enter << us << State::Warning
-                                       << "Test kodu değil, başka bir kod okundu: V"
-                                       << "1 karakter, son ek: Enter";
-        QTest::newRow("only Enter") << QList<KeyText>{} << Suffix::Enter << us << State::Failed
-                                    << "Okuyucudan kod gelmedi"
+                                       << otherCode("V") << "1 karakter, son ek: Enter";
+        QTest::newRow("only Enter") << QList<KeyText>{} << Suffix::Enter << us << State::Failed << noCode
                                     << "son ek: Enter";
         QTest::newRow("only Shift") << QList<KeyText>{{QString(), 5}} << Suffix::None << us << State::Failed
-                                    << "Okuyucudan kod gelmedi"
-                                    << "";
+                                    << nothing << "son ek yok";
     }
     void verdicts()
     {
@@ -205,7 +208,7 @@ private slots:
         QCOMPARE(v.ms, qint64(63));
         const Verdict none = NothingRead(30000);
         QCOMPARE(none.state, State::Failed);
-        QCOMPARE(none.message, QStringLiteral("Okuyucudan hiçbir şey gelmedi"));
+        QCOMPARE(none.headline(), QStringLiteral("OKUYUCUDAN KOD GELMEDİ"));
         QCOMPARE(none.detail, QStringLiteral("30 saniye beklendi"));
         QCOMPARE(none.ms, qint64(30000));
     }

@@ -129,9 +129,11 @@ private slots:
 
         const QString code = TestCode();
         const int all = int(code.size());
-        const QString wrong =
-            QStringLiteral("Okuyucu Türkçe Q klavye düzeninde gönderiyor, bu bilgisayarın klavye "
-                           "düzeni ABD: okuyucuyu ABD düzenine ayarlayın");
+        const QString wrong = QStringLiteral(
+            "OKUYUCUNUN KLAVYE DÜZENİ YANLIŞ\nOkuyucu Türkçe Q klavye düzeninde gönderiyor, bu "
+            "bilgisayarın klavye düzeni ABD. Okuyucuyu ABD düzenine ayarlayıp yeniden test edin.");
+        const QString byHand = QStringLiteral(
+            "KOD ELLE YAZILDI\nKod okuyucunun hızında gelmedi. Test kodunu okuyucuyla okutun.");
         QTest::newRow("US scanner, fast, Enter") << "us" << 0 << all << QByteArray("RTRN") << "ok"
                                                  << "" << code << "10 karakter, saniyede";
         QTest::newRow("US scanner, fast, Tab") << "us" << 0 << all << QByteArray("TAB") << "ok"
@@ -140,10 +142,10 @@ private slots:
                                                      << "" << code << "son ek yok";
         QTest::newRow("US scanner, fast, CR CR") << "us" << 0 << all << QByteArray("RTRN RTRN") << "ok"
                                                  << "" << code << "son ek: Enter";
-        QTest::newRow("US scanner, slow") << "us" << 80 << all << QByteArray("RTRN") << "warning"
-                                          << "elle yazıldı" << code << "okunan: VK-0123.i/";
+        QTest::newRow("US scanner, slow")
+            << "us" << 80 << all << QByteArray("RTRN") << "warning" << byHand << code << "okunan: VK-0123.i/";
         QTest::newRow("typed by hand, 1.3 s a key") << "us" << 1300 << 4 << QByteArray("RTRN") << "warning"
-                                                    << "elle yazıldı" << code.left(4) << "okunan: VK-0;";
+                                                    << byHand << code.left(4) << "okunan: VK-0;";
         QTest::newRow("Turkish Q scanner, fast")
             << "tr" << 0 << all << QByteArray("RTRN") << "failed" << wrong << "VK=0123/'&"
             << "okunan: VK=0123/'&";

@@ -476,8 +476,10 @@ private slots:
         QTest::mouseClick(dialog->Command1, Qt::LeftButton);
         settle();
         QCOMPARE(m_toolkit.messages,
-                 QStringList{QStringLiteral("KAYIT YAPILAMADI\nAyar dosyası yazılamadı: ") +
-                             QString::fromLocal8Bit(std::strerror(ENOSPC))});
+                 QStringList{QStringLiteral("KAYIT YAPILAMADI\nAyar dosyası yazılamadı. Diskte yer kalmadı; "
+                                            "yer açıp yeniden kaydedin.\n(") +
+                             ayarmodul::SettingsPath() + QStringLiteral(" (") +
+                             QString::fromLocal8Bit(std::strerror(ENOSPC)) + QStringLiteral("))")});
         QCOMPARE(m_folder->bytes(), before);
         QCOMPARE(disk.names(), (QStringList{"filler", "vorkasta.dll"}));
         QCOMPARE(m_window->DisplaySettings(), dialog);

@@ -201,10 +201,10 @@ private slots:
         QTest::addColumn<bool>("busy");
         QTest::addColumn<bool>("denied");
         QTest::addColumn<QString>("state");
-        QTest::newRow("outside dialout") << false << false << false << true << "İZİN YOK: ";
-        QTest::newRow("in dialout") << true << false << false << false << "boş";
+        QTest::newRow("outside dialout") << false << false << false << true << "İZİN YOK. ";
+        QTest::newRow("in dialout") << true << false << false << false << "BOŞ";
         QTest::newRow("in dialout, held by another program")
-            << true << true << true << false << "KULLANIMDA: ";
+            << true << true << true << false << "KULLANIMDA. ";
     }
     void portsListTellsPermissionApart()
     {
@@ -226,14 +226,18 @@ private slots:
         QCOMPARE(ports[0]["com"].toInt(), 1);
         QCOMPARE(ports[0]["busy"].toBool(), busy);
         QCOMPARE(ports[0]["denied"].toBool(), denied);
+        // Qt's own words stay out of the reason people read.
+        QCOMPARE(ports[0]["detail"].toString().isEmpty(), !busy && !denied);
+        if (busy || denied)
+            QVERIFY(!ports[0]["reason"].toString().contains(ports[0]["detail"].toString()));
 
         // The port's line ends in its state (and why); the fix comes once, below the table.
         const QStringList lines = QString::fromUtf8(runAsUser(inDialout, exe, {"--ports"})).split('\n');
         QVERIFY2(lines.size() > 2 && lines[1].startsWith("COM1  "), qPrintable(lines.join('\n')));
         const QString why =
-            held ? "açılamadı: başka bir program kullanıyor" : "açılamadı: bu kullanıcının erişim izni yok";
+            held ? "başka bir program kullanıyor. O programı kapatıp yeniden test edin." : ") açılamadı.";
         QVERIFY2(lines[1].contains("  " + state) &&
-                     (state == "boş" ? lines[1].endsWith(state) : lines[1].endsWith(why)),
+                     (state == "BOŞ" ? lines[1].endsWith(state) : lines[1].endsWith(why)),
                  qPrintable(lines[1]));
         const QString fix =
             QStringLiteral(

@@ -320,15 +320,15 @@ private slots:
         QCOMPARE(o.exit, 0);
         const QJsonArray ports = o.json()["ports"].toArray();
         QCOMPARE(ports.size(), 3);
-        QCOMPARE(ports[0]["use"].toString(), "teraziport: müşteri ekranı");
-        QCOMPARE(ports[1]["use"].toString(), "tartiport: terazi");
+        QCOMPARE(ports[0]["use"].toString(), "teraziport (Müşteri ekranı)");
+        QCOMPARE(ports[1]["use"].toString(), "tartiport (Terazi)");
         QCOMPARE(ports[2]["use"].toString(), "");
         QCOMPARE(scale.heard().size(), 0);
 
         const Outcome table = till.run({"--ports"}, environment());
         const QStringList lines = QString::fromUtf8(table.out).split('\n', Qt::SkipEmptyParts);
         QVERIFY2(lines.size() == 4 && lines[0].contains("  AYAR  ") &&
-                     QRegularExpression("^COM2 .*  tartiport: terazi +boş$").match(lines[2]).hasMatch(),
+                     QRegularExpression("^COM2 .*  tartiport \\(Terazi\\) +BOŞ$").match(lines[2]).hasMatch(),
                  table.out.constData());
     }
 };

@@ -318,7 +318,10 @@ private slots:
              "Bağlantı var\nYazıcının durumu alınamadı. Yazıcı durum portunda bağlantı kabul "
              "etmiyor. " CAUSE_CHECK},
             {"network", "127.0.0.1;reboot", false, false, "127.0.0.1;reboot GEÇERSİZ IP ADRESİ"},
-            {"display", "COM7", false, false, "COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ\nCOM7 yok"},
+            {"display", "COM7", false, false,
+             "COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ\nCOM7 diye bir port yok. Aygıtı takın ya da "
+             "port "
+             "numarasını düzeltin."},
         };
         for (const Expected& e : expected) {
             const QJsonObject d = o.device(e.kind, e.target);
@@ -801,9 +804,9 @@ private slots:
         const QJsonObject d = o.devices().at(0).toObject();
         QCOMPARE(d["kind"].toString(), QStringLiteral("display"));
         QCOMPARE(d["reason"].toString(),
-                 QStringLiteral("COM PORT KAYDEDİLMEMİŞ\nmüşteri ekranının portu (teraziport) "
-                                "boş kaydedilmiş: MÜŞTERİ EKRAN AYARI penceresinde COM "
-                                "PORT TARA ile ekranın portunu bulup KAYDET'e basın"));
+                 QStringLiteral("COM PORT KAYDEDİLMEMİŞ\nMüşteri ekranının portu (teraziport) "
+                                "boş kaydedilmiş. MÜŞTERİ EKRAN AYARI penceresinde COM "
+                                "PORT TARA ile ekranın portunu bulup KAYDET'e basın."));
     }
 
     // A settings file saved as UTF-8 without its mark (nano's way): the queue is not found under
@@ -848,7 +851,7 @@ private slots:
         const Outcome json = till.run({"--check", "--json"}, environment());
         QCOMPARE(json.exit, 1);
         QCOMPARE(json.json()["status"].toInt(), 1);
-        QCOMPARE(deviceKinds(json), QStringList{"monitors:denetlenmedi"});
+        QCOMPARE(deviceKinds(json), QStringList{"monitors:test edilmedi"});
 
         // A slot set to YOK is no device either; asking only for the monitors is no warning.
         till.set("MUTFAK1", "YOK");
@@ -867,14 +870,14 @@ private slots:
         const QStringList monitors{"--check", "--json", "--only", "monitors"};
         const Outcome none = till.run(monitors, environment());
         QCOMPARE(none.exit, 0);
-        QCOMPARE(deviceKinds(none), QStringList{"monitors:denetlenmedi"});
+        QCOMPARE(deviceKinds(none), QStringList{"monitors:test edilmedi"});
         QVERIFY(none.devices().at(0)["ok"].toBool());
 
         QProcessEnvironment gone = environment();
         gone.insert("DISPLAY", ":4817"); // no such server
         const Outcome unreachable = till.run(monitors, gone);
         QCOMPARE(unreachable.exit, 0);
-        QCOMPARE(deviceKinds(unreachable), QStringList{"monitors:denetlenmedi"});
+        QCOMPARE(deviceKinds(unreachable), QStringList{"monitors:test edilmedi"});
 
         XServer x;
         QVERIFY2(x.running(), qPrintable(x.error()));
@@ -933,12 +936,13 @@ private slots:
         // One line a port, in COM order: the free one "boş", the held one busy and why.
         const QStringList lines = QString::fromUtf8(table.out).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines[1].startsWith("COM1  " + free.programDevice()) && lines[1].endsWith(" boş"),
+        QVERIFY2(lines[1].startsWith("COM1  " + free.programDevice()) && lines[1].endsWith(" BOŞ"),
                  qPrintable(lines[1]));
-        QVERIFY2(lines[2].startsWith("COM3  " + held.programDevice()) &&
-                     lines[2].endsWith(" KULLANIMDA: COM3 (" + held.programDevice() +
-                                       ") açılamadı: başka bir program kullanıyor"),
-                 qPrintable(lines[2]));
+        QVERIFY2(
+            lines[2].startsWith("COM3  " + held.programDevice()) &&
+                lines[2].endsWith(" KULLANIMDA. COM3 (" + held.programDevice() +
+                                  ") başka bir program kullanıyor. O programı kapatıp yeniden test edin."),
+            qPrintable(lines[2]));
     }
 
     // A ping that never ends is cut at --timeout and its process ended.
@@ -1074,8 +1078,8 @@ private slots:
             << int(DrawerPrinter::Opens) << false << true << 0 << "çekmece sensörü değişti" << true;
         QTest::newRow("link without a back channel, no address")
             << int(DrawerPrinter::Opens) << false << false << 0
-            << "çekmece sensörü okunmadı: Yazıcının durumu alınamadı. 500 ms içinde yanıt "
-               "gelmedi. " CAUSE_CHECK "; yuvanın IP numarası yok"
+            << "Çekmece sensörü okunmadı (durum sorulamadı: 500 ms içinde yanıt gelmedi; yuvanın IP numarası "
+               "yok)."
             << false;
     }
     void drawerSensorSaysWhetherItOpened()
@@ -1137,9 +1141,12 @@ private slots:
         QVERIFY2(o.exit == 1, o.out + o.err);
         const QString reason = o.device("drawer", "mutfak")["reason"].toString();
         QCOMPARE(reason.section('\n', 0, 0), QString("ÇEKMECE DURUMU BİLİNMİYOR"));
-        QVERIFY2(reason.contains("Yazıcı durum portunda bağlantı kabul etmiyor.") ||
-                     reason.contains("Ağa ulaşılamıyor."),
-                 qPrintable(reason));
+        // The printer's why is for the detail; the reason says what each outcome means.
+        QVERIFY2(reason.contains("açılmadıysa çekmecenin yazıcıya giden kablosunu"), qPrintable(reason));
+        const QString detail = o.device("drawer", "mutfak")["detail"].toString();
+        QVERIFY2(detail.contains("Yazıcı durum portunda bağlantı kabul etmiyor") ||
+                     detail.contains("Ağa ulaşılamıyor"),
+                 qPrintable(detail));
         QTRY_COMPARE_WITH_TIMEOUT(m_printer.jobs.size(), before + 1, 30000);
         QCOMPARE(m_printer.jobs.last(), QByteArray("\x1bp\x00\x19\xfa", 5));
     }

@@ -361,7 +361,7 @@ private:
             return;
         }
         const QJsonObject d = QJsonDocument::fromJson(out)["devices"][0].toObject();
-        QCOMPARE(d["target"].toString(), QStringLiteral("denetlenmedi"));
+        QCOMPARE(d["target"].toString(), QStringLiteral("test edilmedi"));
         QVERIFY(d["ok"].toBool());
         QVERIFY2(d["reason"].toString().contains(said), qPrintable(d["reason"].toString()));
     }

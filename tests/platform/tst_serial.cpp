@@ -319,7 +319,11 @@ private slots:
         got.clear();
         const SerialResult gone = line->read(got, 2000);
         QVERIFY(!gone);
-        QVERIFY2(gone.reason.startsWith("COM3 okunamadı"), qPrintable(gone.reason));
+        // Qt's own words go into the detail, the reason is ours and says what to do.
+        QCOMPARE(
+            gone.reason,
+            QStringLiteral("COM3 portundan okunamadı. Aygıtın kablosunu kontrol edip yeniden test edin."));
+        QVERIFY2(!gone.detail.isEmpty(), qPrintable(gone.reason));
         line->close();
         QVERIFY(!line->isOpen());
 

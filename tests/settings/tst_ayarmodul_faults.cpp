@@ -279,8 +279,10 @@ private slots:
         const auto r =
             WriteIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK3"), QStringLiteral("YOK"), file);
         QVERIFY(!r);
-        QVERIFY2(r.reason.startsWith(QStringLiteral("Ayar dosyası yazılamadı: ")), qPrintable(r.reason));
-        QVERIFY2(r.reason.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(r.reason));
+        // What to do in the reason; the system's words and the file in the detail.
+        QCOMPARE(r.reason,
+                 QStringLiteral("Ayar dosyası yazılamadı. Diskte yer kalmadı; yer açıp yeniden kaydedin."));
+        QCOMPARE(r.detail, file + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(ENOSPC)) + ')');
         QCOMPARE(readAll(file), before);
         QCOMPARE(ReadIni(QStringLiteral("ayar"), QStringLiteral("MUTFAK3"), file),
                  QStringLiteral("KASA YAZICISI 3"));

@@ -826,7 +826,7 @@ private slots:
         QTest::addColumn<QString>("reasonHas");
         QTest::newRow("scanner, same layout") << "us" << scanner::TestCode() << 8 << int(State::Ok) << "";
         QTest::newRow("typed by hand")
-            << "us" << scanner::TestCode() << 120 << int(State::Warning) << "elle yazıldı";
+            << "us" << scanner::TestCode() << 120 << int(State::Warning) << "KOD ELLE YAZILDI";
         QTest::newRow("US scanner on Turkish Q")
             << "tr" << QStringLiteral("VK*0123çı.") << 8 << int(State::Failed) << "klavye düzeni";
         QTest::newRow("another barcode")
@@ -923,7 +923,7 @@ private slots:
     }
 
     // A person types the code by hand, a key every 1.3 s, as the keyboard sends it to whatever
-    // has the focus: one reading, "elle yazıldı", ended by their Return or by the waiting time.
+    // has the focus: one reading, typed by hand, ended by their Return or by the waiting time.
     void slowHandTypingIsOneReading_data()
     {
         QTest::addColumn<bool>("enter");
@@ -958,7 +958,7 @@ private slots:
         QVERIFY(!w->scanInput()->reading());
         const devices::Verdict v = w->model().verdict(w->model().rowCount() - 1);
         QCOMPARE(v.state, State::Warning);
-        QCOMPARE(v.message, QStringLiteral("elle yazıldı"));
+        QCOMPARE(v.headline(), QStringLiteral("KOD ELLE YAZILDI"));
         QVERIFY2(v.detail.startsWith(QStringLiteral("okunan: VK-;")), qPrintable(v.detail));
         QVERIFY2(v.detail.contains(enter ? QStringLiteral("son ek: Enter") : QStringLiteral("son ek yok")),
                  qPrintable(v.detail));
