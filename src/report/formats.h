@@ -12,7 +12,8 @@
 namespace report {
 
 // The monitoring plugin's status line, without a line break:
-// "VORKASTA HATA - 1 hata: Yazıcı 2 kayip YAZICISI BULUNAMADI | printer_2=3ms;;;0 ...".
+// "VORKASTA HATA - 1 tamam, 0 uyarı, 1 hata, 0 test edilmedi; Yazıcı 2 kayip YAZICISI BULUNAMADI
+// | printer_2=3ms;;;0 ...".
 QString FormatPluginLine(const Report& report);
 
 // The plugin line, then a short aligned table in Turkish, one line per device, and a summary
