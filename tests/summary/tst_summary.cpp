@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTcpServer>
@@ -281,11 +282,11 @@ private slots:
 
         QCOMPARE(rowsOf(w->model()), QStringLiteral("Yazıcı 1|mutfak|TAMAM\n"
                                                     "Yazıcı 2|kayip|HATA\n"
-                                                    "Ağ 1|127.0.0.1|TAMAM\n"
-                                                    "Ağ 2|127.0.0.2|UYARI\n"
+                                                    "Ağ yazıcısı 1|127.0.0.1|TAMAM\n"
+                                                    "Ağ yazıcısı 2|127.0.0.2|UYARI\n"
                                                     "Müşteri ekranı|COM1|TAMAM\n"
-                                                    "Ekranlar|1|TAMAM\n"
-                                                    "Barkod okuyucu||DENETLENMEDİ"));
+                                                    "Monitörler|1|TAMAM\n"
+                                                    "Barkod okuyucu||TEST EDİLMEDİ"));
         QVERIFY(rowsWhileRunning >= 1);
         QVERIFY(buttonsOffWhileRunning);
         QVERIFY(button(*w, QStringLiteral("TEKRAR TEST ET"))->isEnabled());
@@ -295,7 +296,7 @@ private slots:
         // State is never colour alone: a word and an icon besides.
         QVERIFY(!w->model().index(1, summary::StateColumn).data(Qt::DecorationRole).value<QIcon>().isNull());
         QVERIFY(w->statusText().startsWith(QStringLiteral("Son test: ")));
-        QVERIFY2(w->statusText().endsWith(QStringLiteral(" — 4 sorunsuz, 1 uyarı, 1 hatalı")),
+        QVERIFY2(w->statusText().endsWith(QStringLiteral(" — 4 tamam, 1 uyarı, 1 hata, 0 test edilmedi")),
                  qPrintable(w->statusText()));
         // Today's square of each device holds its state; the days before it were not checked.
         const QVariantList days =
@@ -374,12 +375,12 @@ private slots:
             QStringList rows;
             for (int r = 0; r < 4; ++r)
                 rows << w->model().index(r, summary::StateColumn).data().toString() + QLatin1Char(' ') +
-                            w->model().index(r, summary::ReasonColumn).data().toString().replace('\n', ": ");
+                            w->model().index(r, summary::ReasonColumn).data().toString();
             return rows;
         };
-        const QStringList notReady{"HATA tcpkagit YAZICISI HAZIR DEĞİL: KAĞIT BİTTİ",
-                                   "HATA serikagit YAZICISI HAZIR DEĞİL: KAĞIT BİTTİ",
-                                   "HATA usbkagit YAZICISI HAZIR DEĞİL: KAĞIT BİTTİ", "TAMAM "};
+        const QStringList notReady{"HATA tcpkagit YAZICISI HAZIR DEĞİL. KAĞIT BİTTİ",
+                                   "HATA serikagit YAZICISI HAZIR DEĞİL. KAĞIT BİTTİ",
+                                   "HATA usbkagit YAZICISI HAZIR DEĞİL. KAĞIT BİTTİ", "TAMAM "};
         QCOMPARE(printerRows(), notReady);
         // Who answered, where its device ID tells: in the row's tooltip, the layout as it was.
         const QString usbTip = w->model().index(2, summary::TargetColumn).data(Qt::ToolTipRole).toString();
@@ -408,8 +409,8 @@ private slots:
         button(*w, QStringLiteral("FİŞLE TEST ET"))->click();
         QVERIFY(receipts.wait(60000));
         QCOMPARE(printerRows().mid(0, 2),
-                 (QStringList{"HATA tcpkagit YAZICISI FİŞİ BASAMADI: KAĞIT BİTTİ",
-                              "HATA serikagit YAZICISI FİŞİ BASAMADI: KAĞIT BİTTİ"}));
+                 (QStringList{"HATA tcpkagit YAZICISI FİŞİ BASAMADI. KAĞIT BİTTİ",
+                              "HATA serikagit YAZICISI FİŞİ BASAMADI. KAĞIT BİTTİ"}));
         QVERIFY(tcpPrinter.printed.startsWith("\x1b@") && serialPrinter.printed.startsWith("\x1b@"));
         w.reset();
         for (const char* queue : {"tcpkagit", "serikagit", "usbkagit"})
@@ -448,15 +449,21 @@ private slots:
         QVERIFY2(lines.size() >= 10, qPrintable(copied));
         QCOMPARE(lines[0], QStringLiteral("Donanım Durumu"));
         QVERIFY(lines[1].contains(QSysInfo::machineHostName()));
-        QVERIFY(lines[2].startsWith(QStringLiteral("Zaman: 20")));
+        // The date as people read it ("13.12.2026 16:23"), the columns under the one set of headers.
+        QVERIFY2(QRegularExpression("^Zaman: \\d\\d\\.\\d\\d\\.20\\d\\d \\d\\d:\\d\\d$")
+                     .match(lines[2])
+                     .hasMatch(),
+                 qPrintable(lines[2]));
         QCOMPARE(lines[3], QStringLiteral("Sürüm: vorkasta 9.9.9"));
-        QVERIFY2(lines[5].startsWith(QStringLiteral("Yazıcı 2")) &&
-                     lines[5].contains(QStringLiteral("HATA")) &&
-                     lines[5].contains(QStringLiteral("BULUNAMADI")),
-                 qPrintable(lines[5]));
-        QVERIFY(lines[7].contains(QStringLiteral("UYARI")) &&
-                lines[7].contains(QStringLiteral("bilinmiyor")));
-        QCOMPARE(lines.last(), QStringLiteral("4 sorunsuz, 1 uyarı, 1 hatalı"));
+        QCOMPARE(lines[4].split(' ', Qt::SkipEmptyParts),
+                 (QStringList{"AYGIT", "AD/ADRES", "SONUÇ", "SÜRE", "AÇIKLAMA"}));
+        QVERIFY2(lines[6].startsWith(QStringLiteral("Yazıcı 2")) &&
+                     lines[6].contains(QStringLiteral("HATA")) &&
+                     lines[6].contains(QStringLiteral("BULUNAMADI")),
+                 qPrintable(lines[6]));
+        QVERIFY(lines[8].contains(QStringLiteral("UYARI")) &&
+                lines[8].contains(QStringLiteral("bilinmiyor")));
+        QCOMPARE(lines.last(), QStringLiteral("4 tamam, 1 uyarı, 1 hata, 0 test edilmedi"));
 
         QSignalSpy printed(w.get(), &SummaryWindow::reportPrinted);
         button(*w, QStringLiteral("RAPORU YAZDIR"))->click();
@@ -761,7 +768,7 @@ private slots:
 
         auto w = opened(setup());
         QVERIFY2(w->statusText().endsWith(QStringLiteral(" — ") + problem), qPrintable(w->statusText()));
-        QCOMPARE(rowsOf(w->model()), QStringLiteral("Barkod okuyucu||DENETLENMEDİ"));
+        QCOMPARE(rowsOf(w->model()), QStringLiteral("Barkod okuyucu||TEST EDİLMEDİ"));
         QVERIFY(w->reportText().endsWith(problem + QLatin1Char('\n')));
         const QList<QByteArray> lines = historyLines(historyPath());
         QCOMPARE(lines.size(), 1);
@@ -840,7 +847,7 @@ private slots:
         auto w = opened(setup(layout));
         const int scannerRow = w->model().rowCount() - 1;
         QCOMPARE(w->model().index(scannerRow, summary::StateColumn).data().toString(),
-                 QStringLiteral("DENETLENMEDİ"));
+                 QStringLiteral("TEST EDİLMEDİ"));
         button(*w, QStringLiteral("BARKOD OKUT"))->click();
         QVERIFY(w->scanInput()->isVisible() && w->scanInput()->reading());
         QSignalSpy read(w.get(), &SummaryWindow::scanFinished);
@@ -861,10 +868,9 @@ private slots:
         const QJsonArray devices = QJsonDocument::fromJson(lines[1]).object()["devices"].toArray();
         QCOMPARE(devices.size(), 1);
         QCOMPARE(devices[0]["kind"].toString(), QStringLiteral("scanner"));
-        QVERIFY2(
-            w->reportText().contains(QStringLiteral("Barkod okuyucu: ") + words::StateWord(State(state))),
-            qPrintable(w->reportText()));
-        QVERIFY(w->reportText().contains(QStringLiteral(" (okundu: ")));
+        QVERIFY2(w->reportText().contains(QStringLiteral("Barkod okuyucu ") + words::StateWord(State(state))),
+                 qPrintable(w->reportText()));
+        QVERIFY(w->reportText().contains(QStringLiteral(" (okundu ")));
         // A later run shows the last reading in its row, and records only its own devices.
         QSignalSpy again(w.get(), &SummaryWindow::runFinished);
         button(*w, QStringLiteral("TEKRAR TEST ET"))->click();
@@ -879,7 +885,7 @@ private slots:
     }
 
     // A till with nothing configured: a reading of the scanner does not make a later run a
-    // till with devices. That run warns "AYARLI AYGIT YOK" and counts only its own devices.
+    // till with devices. That run warns "TANIMLI AYGIT YOK" and counts only its own devices.
     void scanDoesNotDecideALaterRun()
     {
         for (const char* key : {"MUTFAK1", "MUTFAK2"})
@@ -902,7 +908,7 @@ private slots:
         const QJsonObject run = QJsonDocument::fromJson(historyLines(historyPath()).last()).object();
         QCOMPARE(run["status"].toInt(), 1);
         QCOMPARE(run["devices"].toArray().size(), 1); // the monitors alone
-        QVERIFY2(w->statusText().contains(QStringLiteral(" — 1 sorunsuz, 0 uyarı, 0 hatalı")),
+        QVERIFY2(w->statusText().contains(QStringLiteral(" — 1 tamam, 0 uyarı, 0 hata, 0 test edilmedi")),
                  qPrintable(w->statusText()));
     }
 
@@ -1040,7 +1046,7 @@ private slots:
         QTest::addColumn<QString>("queue");
         QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("status");
-        const QString printed = QStringLiteral("servis fişi basıldı: mutfak");
+        const QString printed = QStringLiteral("servis fişi basıldı (mutfak)");
         QTest::newRow("right click") << "mutfak"
                                      << "right click" << printed;
         QTest::newRow("Menu key") << "mutfak"
