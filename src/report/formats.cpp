@@ -93,17 +93,21 @@ QString FormatPluginLine(const Report& report)
         else if (d.warning())
             warnings << namedFault(d);
     }
-    // The counts, then what failed, what warns and the till's own warning, each on its own.
-    QStringList parts{countsOf(report)};
-    parts << failures << warnings;
-    if (const QString w = report.warning(); !w.isEmpty())
-        parts << w;
-    QString text = parts.join(QStringLiteral("; "));
-    // A check that ran but could not keep its result: the reason first, then what the devices
-    // said, so a failing printer is not hidden behind the file.
+    // The counts, then what failed, what warns and the till's own warning, read as sentences one
+    // after the other. A check that ran but could not keep its result: the reason first, then
+    // what the devices said, so a failing printer is not hidden behind the file.
+    QStringList parts;
     if (status == Unknown)
-        text = report.devices.isEmpty() ? report.problem : report.problem + QStringLiteral("; ") + text;
-    QString line = QStringLiteral("VORKASTA ") + StatusWord(status) + QStringLiteral(" - ") + oneLine(text);
+        parts << report.problem;
+    if (status != Unknown || !report.devices.isEmpty()) {
+        parts << countsOf(report) << failures << warnings;
+        if (const QString w = report.warning(); !w.isEmpty())
+            parts << w;
+    }
+    for (QString& p : parts)
+        p = oneLine(p);
+    QString line = QStringLiteral("VORKASTA ") + StatusWord(status) + QStringLiteral(" - ") +
+                   words::OneLine(parts.join(QLatin1Char('\n')));
     if (status == Unknown && report.devices.isEmpty())
         return line;
 
@@ -264,7 +268,7 @@ std::optional<QString> WriteFileAtomically(const QString& path, const QByteArray
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return path + QStringLiteral(": ") + file.errorString();
+        return path + QStringLiteral(", ") + file.errorString();
     return std::nullopt;
 }
 

@@ -27,7 +27,8 @@ QString FormatJson(const Report& report);
 // The node-exporter text-file format.
 QString FormatPrometheus(const Report& report);
 
-// Replaces the file atomically; the reason when it could not.
+// Replaces the file atomically; when it could not, the path and the system's reason
+// ("/x.prom, Permission denied").
 std::optional<QString> WriteFileAtomically(const QString& path, const QByteArray& bytes);
 
 // Local time with its offset from UTC ("2026-12-13T03:10:00+03:00").

@@ -112,7 +112,7 @@ private slots:
                  qPrintable(rows.join('\n')));
 
         // A check that could not keep its result is Unknown in every format.
-        r.problem = "Prometheus dosyası yazılamadı: /x.prom: izin yok";
+        r.problem = "Prometheus dosyası yazılamadı (/x.prom, izin yok). Klasöre bakın.";
         QCOMPARE(r.status(), Unknown);
         QCOMPARE(QJsonDocument::fromJson(FormatJson(r).toUtf8())["status"].toInt(), 3);
         QVERIFY(FormatPrometheus(r).contains("\nvorkasta_check_status 3\n"));
@@ -183,9 +183,9 @@ private slots:
              {printerOk, printerMissing, coverOpen, paperLow, displayGone},
              true,
              {},
-             "VORKASTA HATA - 1 tamam, 1 uyarı, 3 hata, 0 test edilmedi; Yazıcı 2 Hayalet YAZICISI "
-             "BULUNAMADI; Ağ yazıcısı 3 (127.0.0.3) Bağlantı var. KAPAK AÇIK; Müşteri ekranı COM PORT "
-             "AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ. COM7 yok; Ağ yazıcısı 4 (127.0.0.4) Bağlantı var. "
+             "VORKASTA HATA - 1 tamam, 1 uyarı, 3 hata, 0 test edilmedi. Yazıcı 2 Hayalet YAZICISI "
+             "BULUNAMADI. Ağ yazıcısı 3 (127.0.0.3) Bağlantı var. KAPAK AÇIK. Müşteri ekranı COM PORT "
+             "AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ. COM7 yok. Ağ yazıcısı 4 (127.0.0.4) Bağlantı var. "
              "KAĞIT AZALDI | printer_1=12ms;;;0 "
              "printer_2=3ms;;;0 network_3=40ms;;;0 network_4=1003ms;;;0 display=0ms;;;0 devices=5;;;0 "
              "failed=3;;;0 warnings=1;;;0"},
@@ -193,15 +193,15 @@ private slots:
              {printerMissing, paperLow},
              true,
              {},
-             "VORKASTA HATA - 0 tamam, 1 uyarı, 1 hata, 0 test edilmedi; Yazıcı 2 Hayalet YAZICISI "
-             "BULUNAMADI; Ağ yazıcısı 4 (127.0.0.4) Bağlantı var. KAĞIT AZALDI | printer_2=3ms;;;0 "
+             "VORKASTA HATA - 0 tamam, 1 uyarı, 1 hata, 0 test edilmedi. Yazıcı 2 Hayalet YAZICISI "
+             "BULUNAMADI. Ağ yazıcısı 4 (127.0.0.4) Bağlantı var. KAĞIT AZALDI | printer_2=3ms;;;0 "
              "network_4=1003ms;;;0 devices=2;;;0 failed=1;;;0 "
              "warnings=1;;;0"},
             {"nothing configured warns",
              {notCounted},
              true,
              {},
-             "VORKASTA UYARI - 0 tamam, 0 uyarı, 0 hata, 1 test edilmedi; TANIMLI AYGIT YOK | devices=1;;;0 "
+             "VORKASTA UYARI - 0 tamam, 0 uyarı, 0 hata, 1 test edilmedi. TANIMLI AYGIT YOK | devices=1;;;0 "
              "failed=0;;;0 warnings=0;;;0"},
             {"only the monitors asked for",
              {notCounted},
@@ -218,31 +218,33 @@ private slots:
             {"ran, but its result could not be kept",
              {printerOk, printerMissing, paperLow},
              true,
-             "Prometheus dosyası yazılamadı: /x.prom: izin yok",
-             "VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı: /x.prom: izin yok; 1 tamam, 1 uyarı, 1 "
-             "hata, 0 test edilmedi; Yazıcı 2 Hayalet YAZICISI BULUNAMADI; Ağ yazıcısı 4 (127.0.0.4) "
+             "Prometheus dosyası yazılamadı (/x.prom, izin yok). Klasöre bakın.",
+             "VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı (/x.prom, izin yok). Klasöre bakın. 1 "
+             "tamam, 1 uyarı, 1 "
+             "hata, 0 test edilmedi. Yazıcı 2 Hayalet YAZICISI BULUNAMADI. Ağ yazıcısı 4 (127.0.0.4) "
              "Bağlantı var. KAĞIT AZALDI | "
              "printer_1=12ms;;;0 printer_2=3ms;;;0 network_4=1003ms;;;0 devices=3;;;0 failed=1;;;0 "
              "warnings=1;;;0"},
             {"ran well, but its result could not be kept",
              {printerOk},
              true,
-             "Prometheus dosyası yazılamadı: /x.prom: izin yok",
-             "VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı: /x.prom: izin yok; 1 tamam, 0 uyarı, 0 "
+             "Prometheus dosyası yazılamadı (/x.prom, izin yok). Klasöre bakın.",
+             "VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı (/x.prom, izin yok). Klasöre bakın. 1 "
+             "tamam, 0 uyarı, 0 "
              "hata, 0 test edilmedi | "
              "printer_1=12ms;;;0 devices=1;;;0 failed=0;;;0 warnings=0;;;0"},
             {"line breaks and bars in names",
              {oddNames},
              true,
              {},
-             "VORKASTA HATA - 0 tamam, 0 uyarı, 1 hata, 0 test edilmedi; Ağ yazıcısı 5 (127.0.0.1¦x) ilk. "
+             "VORKASTA HATA - 0 tamam, 0 uyarı, 1 hata, 0 test edilmedi. Ağ yazıcısı 5 (127.0.0.1¦x) ilk. "
              "ikinci ¦ son | network_5=2ms;;;0 devices=1;;;0 "
              "failed=1;;;0 warnings=0;;;0"},
             {"a carriage return inside the server's message",
              {serverSaid},
              true,
              {},
-             "VORKASTA HATA - 0 tamam, 0 uyarı, 1 hata, 0 test edilmedi; Yazıcı 6 kasa YAZICISI FİŞİ "
+             "VORKASTA HATA - 0 tamam, 0 uyarı, 1 hata, 0 test edilmedi. Yazıcı 6 kasa YAZICISI FİŞİ "
              "BASAMADI. Paper jam Open cover | "
              "printer_6=5ms;;;0 devices=1;;;0 failed=1;;;0 warnings=0;;;0"},
         };
