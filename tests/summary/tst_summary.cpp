@@ -587,6 +587,161 @@ private slots:
         QVERIFY(m_cups->removeQueue(QStringLiteral("kapali")));
     }
 
+    // One till through every front-end: the check's JSON, its table and status line, this window
+    // and the fleet report rendered by the playbook. Each names the devices, their states and
+    // the columns in the same words, the words table's.
+    void everyFrontEndSpeaksTheSameWords()
+    {
+        QTemporaryDir till;
+        const QString exe = till.filePath(QStringLiteral("vorkasta"));
+        QVERIFY(QFile::copy(QStringLiteral(VORKASTA_EXE), exe));
+        QVERIFY(QFile::link(QStringLiteral(PING_ADAPTER_DIR), till.filePath(QStringLiteral("adapters"))));
+        QVERIFY(QFile::copy(m_folder->file(), ayarmodul::SettingsPathIn(till.path())));
+        // As over SSH: no window system, so the monitors are not tested.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("CUPS_SERVER"), m_cups->socketPath());
+        env.insert(QStringLiteral("VORKASTA_ESCPOS_PORT"), QString::number(m_statusPort));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), m_state->path());
+        const auto run = [&](const QStringList& args) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(exe, args);
+            if (!p.waitForStarted(10000) ||
+                !QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60000))
+                return QByteArray();
+            return p.readAllStandardOutput();
+        };
+
+        // name -> state word, in each front-end's own words.
+        using Said = QMap<QString, QString>;
+        const QStringList states{words::StateWord(State::Ok), words::StateWord(State::Warning),
+                                 words::StateWord(State::Failed), words::StateWord(State::NotChecked)};
+
+        const QJsonObject json =
+            QJsonDocument::fromJson(run({QStringLiteral("--check"), QStringLiteral("--json")})).object();
+        const QJsonArray devices = json[u"devices"].toArray();
+        QVERIFY2(devices.size() >= 5, qPrintable(QJsonDocument(json).toJson()));
+        Said fromJson;
+        int ok = 0, warned = 0, failed = 0, untested = 0;
+        for (const QJsonValue& d : devices) {
+            const std::optional<int> slot =
+                d[u"slot"].isNull() ? std::nullopt : std::optional<int>(d[u"slot"].toInt());
+            QCOMPARE(d[u"name"].toString(), words::DeviceName(d[u"kind"].toString(), slot));
+            fromJson.insert(d[u"name"].toString(), d[u"state"].toString());
+            const QString state = d[u"state"].toString();
+            ok += state == states[0];
+            warned += state == states[1];
+            failed += state == states[2];
+            untested += state == states[3];
+        }
+        QVERIFY2(states.contains(fromJson.value(QStringLiteral("Yazıcı 1"))),
+                 qPrintable(fromJson.value("Yazıcı 1")));
+        QCOMPARE(fromJson.value(QStringLiteral("Yazıcı 2")), words::StateWord(State::Failed));
+        QCOMPARE(fromJson.value(QStringLiteral("Ağ yazıcısı 2")), words::StateWord(State::Warning));
+        QCOMPARE(fromJson.value(QStringLiteral("Monitörler")), words::StateWord(State::NotChecked));
+
+        // The table: its headers, and each row's name and state under them.
+        const QStringList lines =
+            QString::fromUtf8(run({QStringLiteral("--check")})).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == devices.size() + 3, qPrintable(lines.join('\n')));
+        QCOMPARE(lines[1].split(QLatin1Char(' '), Qt::SkipEmptyParts), words::Headers());
+        const auto cell = [&](const QString& row, words::Column c) {
+            const qsizetype from = lines[1].indexOf(words::Header(c));
+            const qsizetype to = c == words::Column::Reason
+                                     ? row.size()
+                                     : lines[1].indexOf(words::Header(words::Column(int(c) + 1)));
+            return row.mid(from, to - from).trimmed();
+        };
+        Said fromTable;
+        for (const QString& row : lines.mid(2, devices.size()))
+            fromTable.insert(cell(row, words::Column::Device), cell(row, words::Column::State));
+        QCOMPARE(fromTable, fromJson);
+        // The status line and the table's last line count the same states in the same words.
+        const QString counts = words::Counts(ok, warned, failed, untested);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("VORKASTA ") + words::TillStateWord(2) + " - " + counts +
+                                     ". "),
+                 qPrintable(lines[0]));
+        for (const QString& name : fromJson.keys())
+            if (fromJson[name] == states[1] || fromJson[name] == states[2])
+                QVERIFY2(lines[0].contains(name + QLatin1Char(' ')), qPrintable(name));
+        QVERIFY2(lines.last().startsWith(words::TillStateWord(2) + " - " + counts + " ("),
+                 qPrintable(lines.last()));
+
+        // The window: the same names and states for the same devices (its monitors can be
+        // tested here), the scanner not tested, and its headers the same words in the same order.
+        auto w = opened(setup());
+        Said fromWindow;
+        for (int r = 0; r < w->model().rowCount(); ++r)
+            fromWindow.insert(w->model().index(r, summary::DeviceColumn).data().toString(),
+                              w->model().index(r, summary::StateColumn).data().toString());
+        QCOMPARE(fromWindow.value(QStringLiteral("Barkod okuyucu")), words::StateWord(State::NotChecked));
+        for (const QString& name : fromJson.keys())
+            if (name != QStringLiteral("Monitörler"))
+                QVERIFY2(fromWindow.value(name) == fromJson[name],
+                         qPrintable(name + ": " + fromWindow.value(name) + " / " + fromJson[name]));
+        QVERIFY(fromWindow.contains(QStringLiteral("Monitörler")));
+        for (const QString& state : fromWindow)
+            QVERIFY2(states.contains(state), qPrintable(state));
+        QStringList windowHeaders;
+        for (int c = 0; c < summary::DaysColumn; ++c)
+            windowHeaders << w->model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        QStringList shared = words::Headers();
+        shared.removeAll(words::Header(words::Column::Slot)); // the name holds the slot here
+        QCOMPARE(windowHeaders, shared);
+        w.reset();
+
+        // The fleet report as the playbook renders it for this till.
+        const QString inventory = till.filePath(QStringLiteral("inventory.yml"));
+        QFile f(inventory);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("tills:\n"
+                               "  vars:\n"
+                               "    ansible_connection: local\n"
+                               "    ansible_python_interpreter: /usr/bin/python3\n"
+                               "  hosts:\n"
+                               "    kasa-1: {vorkasta_path: \"%1\"}\n")
+                    .arg(exe)
+                    .toUtf8());
+        f.close();
+        QProcess ansible;
+        QProcessEnvironment ansibleEnv = env;
+        ansibleEnv.insert(QStringLiteral("ANSIBLE_HOME"), till.filePath(QStringLiteral("ansible")));
+        ansibleEnv.insert(QStringLiteral("ANSIBLE_LOCAL_TEMP"), till.filePath(QStringLiteral("ansible/tmp")));
+        ansibleEnv.insert(QStringLiteral("ANSIBLE_REMOTE_TEMP"),
+                          till.filePath(QStringLiteral("ansible/tmp")));
+        ansibleEnv.insert(QStringLiteral("ANSIBLE_NOCOLOR"), QStringLiteral("1"));
+        ansible.setProcessEnvironment(ansibleEnv);
+        ansible.setProcessChannelMode(QProcess::MergedChannels);
+        const QString report = till.filePath(QStringLiteral("report"));
+        ansible.start(QStringLiteral("ansible-playbook"),
+                      {QStringLiteral("-i"), inventory, QStringLiteral(FLEET_PLAYBOOK), QStringLiteral("-e"),
+                       "fleet_report_dir=" + report});
+        QVERIFY2(ansible.waitForStarted(10000), "ansible-playbook (Debian's ansible-core) is missing");
+        // This process serves the status port the check asks: its events go on meanwhile.
+        QVERIFY(QTest::qWaitFor([&] { return ansible.state() == QProcess::NotRunning; }, 240000));
+        const QByteArray log = ansible.readAll();
+        QVERIFY2(ansible.exitCode() == 0, log.constData());
+        QFile html(report + QStringLiteral("/fleet.html"));
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(html.readAll());
+        QStringList fleetHeaders;
+        for (const QRegularExpressionMatch& m :
+             QRegularExpression(QStringLiteral("<th>([^<]*)</th>")).globalMatch(page))
+            fleetHeaders << m.captured(1);
+        QCOMPARE(fleetHeaders, QStringList{QStringLiteral("KASA")} + words::Headers());
+        Said fromFleet;
+        for (const QRegularExpressionMatch& m :
+             QRegularExpression(QStringLiteral("<tr "
+                                               "class=\"[^\"]*\"><td>kasa-1</td><td>([^<]+)</td><td>[^<]*</"
+                                               "td><td>[^<]*</td><td>([^<]*)</td>"))
+                 .globalMatch(page))
+            fromFleet.insert(m.captured(1), m.captured(2));
+        QCOMPARE(fromFleet, fromJson);
+    }
+
     // Two checks from the command line and one opening of the window: three lines, each a
     // whole --json document; a history that cannot be written fails no check.
     void checksAndWindowShareTheHistory()
