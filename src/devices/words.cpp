@@ -523,4 +523,10 @@ QString OneLine(const QString& message)
     return out;
 }
 
+QString TimedOut(int limitMs)
+{
+    return QStringLiteral("Test %1 içinde bitmedi. Aygıtın gücüne ve kablosuna bakıp yeniden test edin.")
+        .arg(Seconds(limitMs));
+}
+
 } // namespace words

@@ -158,4 +158,8 @@ QString DateTime(const QDateTime& time);
 // after the other, "Kasa YAZICISI HAZIR DEĞİL. Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin."
 QString OneLine(const QString& message);
 
+// The cause of a device whose test had not ended when the check's time ran out:
+// "Test 15 sn içinde bitmedi. Aygıtın gücüne ve kablosuna bakıp yeniden test edin."
+QString TimedOut(int limitMs);
+
 } // namespace words

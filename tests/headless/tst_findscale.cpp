@@ -180,7 +180,8 @@ private slots:
         QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(cut.exit, 2);
         const QJsonObject entry = cut.json()["devices"].toArray().at(0).toObject();
-        QVERIFY2(entry["reason"].toString().contains("zaman aşımı"), qPrintable(entry["reason"].toString()));
+        QVERIFY2(entry["reason"].toString().contains("içinde bitmedi. "),
+                 qPrintable(entry["reason"].toString()));
         QVERIFY(!entry.contains("weight"));
         QVERIFY(moving.answers() >= 2); // it was being read, again and again
     }
@@ -303,7 +304,7 @@ private slots:
         const QString page = QString::fromUtf8(html.readAll());
         QVERIFY2(
             page.contains(
-                "<tr class=\"s0\"><td>kasa-terazi</td><td>TAMAM</td><td>Terazi</td><td></td><td>COM2</td>"),
+                "<tr class=\"s0\"><td>kasa-terazi</td><td>Terazi</td><td></td><td>COM2</td><td>TAMAM</td>"),
             qPrintable(page));
     }
 

@@ -758,7 +758,7 @@ private slots:
         const QString out = QString::fromUtf8(text.out);
         QVERIFY2(controlsIn(out, true).isEmpty(), text.out.toPercentEncoding(" \n").constData());
         const QString plugin = out.section(u'\n', 0, 0);
-        QVERIFY2(plugin.contains(QString(said).replace(u'\n', QStringLiteral(": "))), qPrintable(plugin));
+        QVERIFY2(plugin.contains(QString(said).replace(u'\n', QStringLiteral(". "))), qPrintable(plugin));
         QVERIFY2(plugin.contains(QStringLiteral("ka?[2Jsa YAZICISI BULUNAMADI")), qPrintable(plugin));
         QVERIFY2(plugin.contains(QStringLiteral("127.0.0.1?[31m GEÇERSİZ IP ADRESİ")), qPrintable(plugin));
 
@@ -943,7 +943,8 @@ private slots:
         const Outcome o = till.run({"--check", "--json", "--only", "network", "--timeout", "2"}, env);
         QCOMPARE(o.exit, 2);
         QCOMPARE(o.device("network", "127.0.0.1")["reason"].toString(),
-                 QString("127.0.0.1 Nolu IP Bağlantı kurulamadı\nzaman aşımı: 2 sn içinde bitmedi"));
+                 QString("127.0.0.1 Nolu IP Bağlantı kurulamadı\nTest 2 sn içinde bitmedi. Aygıtın gücüne ve "
+                         "kablosuna bakıp yeniden test edin."));
         QFile f(pidFile);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QList<QByteArray> pids = f.readAll().trimmed().split('\n');
