@@ -158,7 +158,9 @@ void SummaryWindow::buildScanRow(QWidget* central)
     auto* scanLayout = new QHBoxLayout(m_scanRow);
     scanLayout->setContentsMargins(0, 0, 0, 0);
     m_scanPrompt =
-        new QLabel(QStringLiteral("Test barkodunu okutun (%1):").arg(scanner::TestCode()), m_scanRow);
+        new QLabel(QStringLiteral("Test barkodunu okutun (%1); FİŞLE TEST ET ile basılan fişin altındadır:")
+                       .arg(scanner::TestCode()),
+                   m_scanRow);
     m_scanPrompt->setFont(LayoutFont(QStringLiteral("Arial"), 12, true));
     m_scanInput = new ScanInput(m_scanRow);
     m_scanInput->setFont(LayoutFont(QStringLiteral("Arial"), 12));
@@ -527,7 +529,8 @@ void SummaryWindow::printReport()
                 return;
             }
             self->m_reportGoing = false;
-            self->m_note = QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, printed.reason);
+            self->m_note =
+                QStringLiteral("rapor yazdırılamadı (%1). %2").arg(queue, words::OneLine(printed.reason));
             self->m_printReport->setEnabled(!self->m_run);
             self->showStatus();
             emit self->reportPrinted(false);
@@ -542,28 +545,31 @@ void SummaryWindow::followReport(const QString& queue, int job)
     auto* follower =
         new PrintFollower(*m_setup.platform.printing, queue, job, m_setup.reportFollowLimit, this);
     m_reportFollower = follower;
-    connect(follower, &PrintFollower::finished, this,
-            [this, follower, queue, job](bool printed, const QString& reason) {
-                follower->deleteLater();
-                if (!printed) {
-                    reportEnded(false, QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, reason));
-                    return;
-                }
-                // Taken by the printer is not yet on paper: the printer itself says whether it had any.
-                const Platform& p = m_setup.platform;
-                auto* ask = new devices::PrinterAsk(*p.printing, queue, job, {p.serial, p.usb},
-                                                    devices::PrinterAsk::DefaultLimit, this);
-                connect(ask, &devices::PrinterAsk::finished, this, [this, ask, queue, job] {
-                    ask->deleteLater();
-                    const devices::Verdict v = printercheck::WithOwnWord(
-                        printercheck::Followed(0, queue, true, {}), ask->word(), printercheck::Use::Print);
-                    if (v.ok())
-                        reportEnded(true, QStringLiteral("rapor yazdırıldı: %1 (iş %2)").arg(queue).arg(job));
-                    else
-                        reportEnded(false,
-                                    QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, v.cause()));
-                });
+    connect(
+        follower, &PrintFollower::finished, this,
+        [this, follower, queue, job](bool printed, const QString& reason) {
+            follower->deleteLater();
+            if (!printed) {
+                reportEnded(
+                    false, QStringLiteral("rapor yazdırılamadı (%1). %2").arg(queue, words::OneLine(reason)));
+                return;
+            }
+            // Taken by the printer is not yet on paper: the printer itself says whether it had any.
+            const Platform& p = m_setup.platform;
+            auto* ask = new devices::PrinterAsk(*p.printing, queue, job, {p.serial, p.usb},
+                                                devices::PrinterAsk::DefaultLimit, this);
+            connect(ask, &devices::PrinterAsk::finished, this, [this, ask, queue, job] {
+                ask->deleteLater();
+                const devices::Verdict v = printercheck::WithOwnWord(
+                    printercheck::Followed(0, queue, true, {}), ask->word(), printercheck::Use::Print);
+                if (v.ok())
+                    reportEnded(true, QStringLiteral("rapor yazdırıldı: %1 (iş %2)").arg(queue).arg(job));
+                else
+                    reportEnded(
+                        false,
+                        QStringLiteral("rapor yazdırılamadı (%1). %2").arg(queue, words::OneLine(v.cause())));
             });
+        });
 }
 
 void SummaryWindow::reportEnded(bool printed, const QString& note)

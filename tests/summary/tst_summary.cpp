@@ -433,7 +433,7 @@ private slots:
         button(*w, QStringLiteral("RAPORU YAZDIR"))->click();
         QVERIFY(printed.wait(30000));
         QVERIFY2(!printed.first().first().toBool(), qPrintable(w->statusText()));
-        QVERIFY2(w->statusText().contains(QStringLiteral("rapor yazdırılamadı: biten: KAĞIT BİTTİ")),
+        QVERIFY2(w->statusText().contains(QStringLiteral("rapor yazdırılamadı (biten). KAĞIT BİTTİ")),
                  qPrintable(w->statusText()));
         w.reset();
         QVERIFY(m_cups->removeQueue(QStringLiteral("biten")));
@@ -541,9 +541,9 @@ private slots:
         QVERIFY(!print->isEnabled()); // one report at a time
         QVERIFY(printed.wait(30000));
         QCOMPARE(printed.first().first().toBool(), false);
-        QVERIFY2(
-            w->statusText().contains(QStringLiteral("rapor yazdırılamadı: kapali: Fiş 2 saniyede basılmadı")),
-            qPrintable(w->statusText()));
+        QVERIFY2(w->statusText().contains(
+                     QStringLiteral("rapor yazdırılamadı (kapali). Fiş 2 saniyede basılmadı")),
+                 qPrintable(w->statusText()));
         QVERIFY(print->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")),
                                   0, 10000);
