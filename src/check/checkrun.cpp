@@ -92,7 +92,7 @@ void CheckRun::start(const DeviceSettings& settings)
     if (m_pending > 0)
         QTimer::singleShot(remaining(), this, [this] {
             if (!m_finished)
-                giveUp(QStringLiteral("zaman aşımı: %1 sn içinde bitmedi").arg(m_plan.timeoutMs / 1000));
+                giveUp(words::TimedOut(m_plan.timeoutMs));
         });
 }
 
@@ -125,9 +125,7 @@ void CheckRun::waitForAll()
         return;
     QEventLoop loop;
     m_loop = &loop;
-    QTimer::singleShot(remaining(), this, [this] {
-        giveUp(QStringLiteral("zaman aşımı: %1 sn içinde bitmedi").arg(m_plan.timeoutMs / 1000));
-    });
+    QTimer::singleShot(remaining(), this, [this] { giveUp(words::TimedOut(m_plan.timeoutMs)); });
     loop.exec();
     m_loop = nullptr;
 }

@@ -150,12 +150,10 @@ QString ServiceNeedsRawQueue()
 
 namespace {
 
-// "3 sn", "0,5 sn".
+// "3 sn", "0,5 sn": the seconds form of Duration, also for limits under a second.
 QString seconds(int ms)
 {
-    QString s = QString::number(ms / 1000.0, 'g', 3);
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    return s + QStringLiteral(" sn");
+    return words::Seconds(ms);
 }
 
 } // namespace
@@ -659,9 +657,9 @@ QString ScaleSearchNotSaved(const QString& cause)
 QString DeviceName(const QString& kind, std::optional<int> slot)
 {
     QString name = kind == QLatin1String("printer")    ? QStringLiteral("Yazıcı")
-                   : kind == QLatin1String("network")  ? QStringLiteral("Ağ")
+                   : kind == QLatin1String("network")  ? QStringLiteral("Ağ yazıcısı")
                    : kind == QLatin1String("display")  ? QStringLiteral("Müşteri ekranı")
-                   : kind == QLatin1String("monitors") ? QStringLiteral("Ekranlar")
+                   : kind == QLatin1String("monitors") ? QStringLiteral("Monitörler")
                    : kind == QLatin1String("scanner")  ? QStringLiteral("Barkod okuyucu")
                    : kind == QLatin1String("drawer")   ? QStringLiteral("Çekmece")
                    : kind == QLatin1String("service")  ? QStringLiteral("Servis fişi")
@@ -682,13 +680,7 @@ QString StateWord(devices::State state)
     case devices::State::NotChecked:
         break;
     }
-    return QStringLiteral("DENETLENMEDİ");
-}
-
-QString DevicesOk(int ok, int notChecked)
-{
-    const QString said = QStringLiteral("%1 aygıt tamam").arg(ok);
-    return notChecked > 0 ? said + QStringLiteral(", %1 denetlenmedi").arg(notChecked) : said;
+    return QStringLiteral("TEST EDİLMEDİ");
 }
 
 QString WithCause(const QString& first, const QString& cause)
@@ -947,6 +939,107 @@ QString Sentence(const QString& text)
     if (!s.endsWith(QLatin1Char('.')))
         s += QLatin1Char('.');
     return s;
+}
+
+} // namespace words
+
+namespace words {
+
+QString TillStateWord(int status)
+{
+    switch (status) {
+    case 0:
+        return StateWord(devices::State::Ok);
+    case 1:
+        return StateWord(devices::State::Warning);
+    case 2:
+        return StateWord(devices::State::Failed);
+    }
+    return QStringLiteral("BİLİNMİYOR");
+}
+
+QString Header(Column column)
+{
+    switch (column) {
+    case Column::Device:
+        return QStringLiteral("AYGIT");
+    case Column::Slot:
+        return QStringLiteral("YUVA");
+    case Column::Target:
+        return QStringLiteral("AD/ADRES");
+    case Column::State:
+        return QStringLiteral("SONUÇ");
+    case Column::Time:
+        return QStringLiteral("SÜRE");
+    case Column::Reason:
+        break;
+    }
+    return QStringLiteral("AÇIKLAMA");
+}
+
+QStringList Headers()
+{
+    QStringList all;
+    for (Column c :
+         {Column::Device, Column::Slot, Column::Target, Column::State, Column::Time, Column::Reason})
+        all << Header(c);
+    return all;
+}
+
+QString Counts(int ok, int warnings, int failed, int notChecked)
+{
+    return QStringLiteral("%1 tamam, %2 uyarı, %3 hata, %4 test edilmedi")
+        .arg(ok)
+        .arg(warnings)
+        .arg(failed)
+        .arg(notChecked);
+}
+
+QString Seconds(qint64 ms)
+{
+    // Two decimals under ten seconds ("0,25 sn"), one from there on ("14,5 sn"), no trailing zeros.
+    QString s = QString::number(double(ms) / 1000.0, 'f', ms < 10000 ? 2 : 1);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s + QStringLiteral(" sn");
+}
+
+QString Duration(qint64 ms)
+{
+    return ms < 1000 ? QStringLiteral("%1 ms").arg(ms) : Seconds(ms);
+}
+
+QString DateTime(const QDateTime& time)
+{
+    return time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+QString OneLine(const QString& message)
+{
+    QString out;
+    for (QString line : message.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (!out.isEmpty()) {
+            // A line that ends its own sentence needs only the blank.
+            const QChar last = out.back();
+            if (last != u'.' && last != u'!' && last != u'?' && last != u':' && last != u';')
+                out += QLatin1Char('.');
+            out += QLatin1Char(' ');
+        }
+        out += line;
+    }
+    return out;
+}
+
+QString TimedOut(int limitMs)
+{
+    return QStringLiteral("Test %1 içinde bitmedi. Aygıtın gücüne ve kablosuna bakıp yeniden test edin.")
+        .arg(Seconds(limitMs));
 }
 
 } // namespace words

@@ -4,6 +4,7 @@
 #include "devices/verdict.h"
 #include "platform/printing.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -189,14 +190,11 @@ QString ScaleSearchFound(qsizetype found, const QString& ended);
 QString ScaleSearchSaved(const QString& site);
 QString ScaleSearchNotSaved(const QString& cause); // "KAYIT YAPILAMADI. <cause>"
 
-// "Yazıcı 1", "Ağ 3", "Müşteri ekranı", "Ekranlar", "Barkod okuyucu", "Çekmece 2", "Servis fişi 1",
-// "Terazi": a device as every front-end names it.
+// "Yazıcı 1", "Ağ yazıcısı 3", "Müşteri ekranı", "Monitörler", "Barkod okuyucu", "Çekmece 2",
+// "Servis fişi 1", "Terazi": a device as every front-end names it.
 QString DeviceName(const QString& kind, std::optional<int> slot);
-// "TAMAM", "UYARI", "HATA", "DENETLENMEDİ".
+// "TAMAM", "UYARI", "HATA", "TEST EDİLMEDİ".
 QString StateWord(devices::State state);
-// A run where nothing failed or warns, counting only the devices that were checked:
-// "8 aygıt tamam", "8 aygıt tamam, 1 denetlenmedi".
-QString DevicesOk(int ok, int notChecked);
 
 // Two lines: the first line, and the cause below it when there is one.
 QString WithCause(const QString& first, const QString& cause);
@@ -212,5 +210,41 @@ bool HasAction(const QString& sentences);
 // A printer's cause as sentences that end with what to do: the cause's own action, or else
 // checking the printer's power, paper and cable.
 QString WithAction(const QString& cause);
+
+// The till's state as the monitoring status says it: 0 "TAMAM", 1 "UYARI", 2 "HATA", and
+// anything else "BİLİNMİYOR" (the check could not run, or its result could not be kept).
+QString TillStateWord(int status);
+
+// The columns every table of devices has, in this order; a front-end shows those it has.
+enum class Column
+{
+    Device,
+    Slot,
+    Target,
+    State,
+    Time,
+    Reason
+};
+// "AYGIT", "YUVA", "AD/ADRES", "SONUÇ", "SÜRE", "AÇIKLAMA".
+QString Header(Column column);
+QStringList Headers();
+
+// A run in numbers, every state named: "3 tamam, 1 uyarı, 0 hata, 1 test edilmedi".
+QString Counts(int ok, int warnings, int failed, int notChecked);
+
+// How long something took: "850 ms" under a second, "14,5 sn" from one on.
+QString Duration(qint64 ms);
+// Always in seconds: "0,5 sn", "3 sn", "14,5 sn".
+QString Seconds(qint64 ms);
+// A moment for people, in local time: "13.12.2026 16:23".
+QString DateTime(const QDateTime& time);
+
+// A message (first line, then the cause's lines) as one line: the lines read as sentences one
+// after the other, "Kasa YAZICISI HAZIR DEĞİL. Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin."
+QString OneLine(const QString& message);
+
+// The cause of a device whose test had not ended when the check's time ran out:
+// "Test 15 sn içinde bitmedi. Aygıtın gücüne ve kablosuna bakıp yeniden test edin."
+QString TimedOut(int limitMs);
 
 } // namespace words

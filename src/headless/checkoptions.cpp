@@ -254,7 +254,7 @@ QString UsageText()
         "Kullanım: vorkasta [SEÇENEK]...\n"
         "Seçeneksiz: test penceresi açılır.\n"
         "\n"
-        "  --check              ayarlı aygıtları pencere açmadan denetler (kağıt basmaz)\n"
+        "  --check              tanımlı aygıtları pencere açmadan denetler (kağıt basmaz)\n"
         "  --check --print      ayrıca her yazıcıya örnek fiş basar, müşteri ekranına iki satır yazar\n"
         "  --drawer N           N. yuvanın fiş yazıcısına bağlı para çekmecesini açar\n"
         "  --print --service N  N. yuvanın yazıcısına servis fişi basar (ham ESC/POS kuyruğu ister)\n"

@@ -39,7 +39,10 @@ void keepMetrics(const QString& file, report::Report& report)
     if (file.isEmpty())
         return;
     if (const auto failed = report::WriteFileAtomically(file, report::FormatPrometheus(report).toUtf8())) {
-        const QString why = QStringLiteral("Prometheus dosyası yazılamadı: ") + *failed;
+        // The system's own words in parentheses, the action after them.
+        const QString why = QStringLiteral("Prometheus dosyası yazılamadı (%1). Dosyanın klasörünün var ve "
+                                           "yazılabilir olduğuna bakın.")
+                                .arg(*failed);
         report.problem = report.problem.isEmpty() ? why : report.problem + QStringLiteral("; ") + why;
     }
 }

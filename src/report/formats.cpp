@@ -6,19 +6,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QSaveFile>
 #include <algorithm>
 
 namespace report {
 
 namespace {
-
-// The table's first column: the device's name as every front-end says it, in small letters.
-QString kindWord(const QString& kind)
-{
-    return QLocale(QLocale::Turkish).toLower(words::DeviceName(kind, std::nullopt));
-}
 
 QString padded(const QString& s, qsizetype width)
 {
@@ -33,7 +26,8 @@ QString oneLine(QString s)
     return s.replace(QLatin1Char('|'), QChar(0x00A6));
 }
 
-// "Yazıcı 2 kayip YAZICISI BULUNAMADI", "Ağ 2 127.0.0.4: KAPAK AÇIK": the device, then why.
+// "Yazıcı 2 kayip YAZICISI BULUNAMADI. ...", "Ağ yazıcısı 2 (127.0.0.4) KAĞIT BİTTİ. ...": the
+// device, where it is when its words do not say it, then why.
 QString namedFault(const DeviceResult& d)
 {
     QString said = ReasonLine(d);
@@ -41,8 +35,31 @@ QString namedFault(const DeviceResult& d)
         said = words::StateWord(d.state);
     const QString name = words::DeviceName(d.kind, d.slot);
     if (!d.target.isEmpty() && !said.contains(d.target))
-        return name + QLatin1Char(' ') + d.target + QStringLiteral(": ") + said;
+        return name + QStringLiteral(" (") + d.target + QStringLiteral(") ") + said;
     return name + QLatin1Char(' ') + said;
+}
+
+struct Tally
+{
+    int ok = 0, warnings = 0, failed = 0, notChecked = 0;
+};
+
+Tally tallyOf(const Report& report)
+{
+    Tally t;
+    for (const DeviceResult& d : report.devices) {
+        t.ok += d.state == devices::State::Ok;
+        t.warnings += d.state == devices::State::Warning;
+        t.failed += d.state == devices::State::Failed;
+        t.notChecked += d.state == devices::State::NotChecked;
+    }
+    return t;
+}
+
+QString countsOf(const Report& report)
+{
+    const Tally t = tallyOf(report);
+    return words::Counts(t.ok, t.warnings, t.failed, t.notChecked);
 }
 
 // A cell no wider than `cap`, its end cut to "…"; a cap of 0 keeps it whole. One long queue name
@@ -76,25 +93,21 @@ QString FormatPluginLine(const Report& report)
         else if (d.warning())
             warnings << namedFault(d);
     }
+    // The counts, then what failed, what warns and the till's own warning, read as sentences one
+    // after the other. A check that ran but could not keep its result: the reason first, then
+    // what the devices said, so a failing printer is not hidden behind the file.
     QStringList parts;
-    if (!failures.isEmpty())
-        parts << QStringLiteral("%1 hata: ").arg(failures.size()) + failures.join(QStringLiteral("; "));
-    if (!warnings.isEmpty())
-        parts << QStringLiteral("%1 uyarı: ").arg(warnings.size()) + warnings.join(QStringLiteral("; "));
-    if (const QString w = report.warning(); !w.isEmpty())
-        parts << w;
-    if (parts.isEmpty()) {
-        const auto notChecked =
-            std::count_if(report.devices.begin(), report.devices.end(),
-                          [](const DeviceResult& d) { return d.state == devices::State::NotChecked; });
-        parts << words::DevicesOk(int(report.devices.size() - notChecked), int(notChecked));
-    }
-    QString text = parts.join(QStringLiteral(", "));
-    // A check that ran but could not keep its result: the reason first, then what the devices
-    // said, so a failing printer is not hidden behind the file.
     if (status == Unknown)
-        text = report.devices.isEmpty() ? report.problem : report.problem + QStringLiteral("; ") + text;
-    QString line = QStringLiteral("VORKASTA ") + StatusWord(status) + QStringLiteral(" - ") + oneLine(text);
+        parts << report.problem;
+    if (status != Unknown || !report.devices.isEmpty()) {
+        parts << countsOf(report) << failures << warnings;
+        if (const QString w = report.warning(); !w.isEmpty())
+            parts << w;
+    }
+    for (QString& p : parts)
+        p = oneLine(p);
+    QString line = QStringLiteral("VORKASTA ") + StatusWord(status) + QStringLiteral(" - ") +
+                   words::OneLine(parts.join(QLatin1Char('\n')));
     if (status == Unknown && report.devices.isEmpty())
         return line;
 
@@ -133,24 +146,19 @@ QString FormatTable(const Report& report)
     if (!report.problem.isEmpty() && report.devices.isEmpty())
         return out;
     QList<QStringList> rows;
-    rows << QStringList{QStringLiteral("AYGIT"), QStringLiteral("YUVA"), QStringLiteral("HEDEF"),
-                        QStringLiteral("SONUÇ"), QStringLiteral("SÜRE"), QStringLiteral("AÇIKLAMA")};
-    int warnings = 0, failures = 0;
+    rows << words::Headers();
     for (const DeviceResult& d : report.devices) {
-        failures += !d.ok();
-        warnings += d.warning();
         QStringList said;
-        // The first line and its cause read as one sentence: "Kasa YAZICISI DURDURULMUŞ: ...".
-        if (const QString message = d.message.split(QLatin1Char('\n')).join(QStringLiteral(": ")).trimmed();
-            !message.isEmpty())
+        // The first line and its cause read as sentences: "Kasa YAZICISI DURDURULMUŞ. ...".
+        if (const QString message = words::OneLine(d.message); !message.isEmpty())
             said << message;
         if (!d.detail.isEmpty())
             said << d.detail;
-        QStringList row{kindWord(d.kind),
+        QStringList row{words::DeviceName(d.kind, d.slot),
                         d.slot ? QString::number(*d.slot) : QStringLiteral("-"),
                         d.target,
                         words::StateWord(d.state),
-                        d.ms ? QString::number(*d.ms) + QStringLiteral(" ms") : QStringLiteral("-"),
+                        d.ms ? words::Duration(*d.ms) : QStringLiteral("-"),
                         said.join(QStringLiteral("; "))};
         // The reason is the last column: it widens nothing and is read whole.
         static constexpr qsizetype caps[] = {20, 4, 40, 16, 12, 0};
@@ -159,14 +167,11 @@ QString FormatTable(const Report& report)
         rows << row;
     }
     out += AlignedRows(rows);
+    // "HATA - 1 tamam, 0 uyarı, 1 hata, 0 test edilmedi (kasa-3, 13.12.2026 16:23)"
     const QString tillWarning = report.warning();
-    out += QStringLiteral("%1: %2 aygıt, %3 hata, %4 uyarı%5 (%6, %7)\n")
-               .arg(StatusWord(report.status()))
-               .arg(report.devices.size())
-               .arg(failures)
-               .arg(warnings)
-               .arg(tillWarning.isEmpty() ? QString() : QStringLiteral(", ") + tillWarning)
-               .arg(report.host, IsoTimeWithOffset(report.time));
+    out += StatusWord(report.status()) + QStringLiteral(" - ") + countsOf(report) +
+           (tillWarning.isEmpty() ? QString() : QStringLiteral("; ") + tillWarning) + QStringLiteral(" (") +
+           report.host + QStringLiteral(", ") + words::DateTime(report.time) + QStringLiteral(")\n");
     return out;
 }
 
@@ -178,6 +183,9 @@ QString FormatJson(const Report& report)
         o.insert(QStringLiteral("kind"), d.kind);
         o.insert(QStringLiteral("slot"), d.slot ? QJsonValue(*d.slot) : QJsonValue(QJsonValue::Null));
         o.insert(QStringLiteral("target"), d.target);
+        // As people read them, for reports made from this document.
+        o.insert(QStringLiteral("name"), words::DeviceName(d.kind, d.slot));
+        o.insert(QStringLiteral("state"), words::StateWord(d.state));
         o.insert(QStringLiteral("ok"), d.ok());
         o.insert(QStringLiteral("warning"), d.warning());
         o.insert(QStringLiteral("ms"), d.ms ? QJsonValue(double(*d.ms)) : QJsonValue(QJsonValue::Null));
@@ -260,7 +268,7 @@ std::optional<QString> WriteFileAtomically(const QString& path, const QByteArray
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return path + QStringLiteral(": ") + file.errorString();
+        return path + QStringLiteral(", ") + file.errorString();
     return std::nullopt;
 }
 

@@ -12,7 +12,8 @@
 namespace report {
 
 // The monitoring plugin's status line, without a line break:
-// "VORKASTA HATA - 1 hata: Yazıcı 2 kayip YAZICISI BULUNAMADI | printer_2=3ms;;;0 ...".
+// "VORKASTA HATA - 1 tamam, 0 uyarı, 1 hata, 0 test edilmedi; Yazıcı 2 kayip YAZICISI BULUNAMADI
+// | printer_2=3ms;;;0 ...".
 QString FormatPluginLine(const Report& report);
 
 // The plugin line, then a short aligned table in Turkish, one line per device, and a summary
@@ -26,7 +27,8 @@ QString FormatJson(const Report& report);
 // The node-exporter text-file format.
 QString FormatPrometheus(const Report& report);
 
-// Replaces the file atomically; the reason when it could not.
+// Replaces the file atomically; when it could not, the path and the system's reason
+// ("/x.prom, Permission denied").
 std::optional<QString> WriteFileAtomically(const QString& path, const QByteArray& bytes);
 
 // Local time with its offset from UTC ("2026-12-13T03:10:00+03:00").

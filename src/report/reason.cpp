@@ -1,5 +1,7 @@
 #include "report/reason.h"
 
+#include "devices/words.h"
+
 #include <QStringList>
 
 namespace report {
@@ -17,7 +19,7 @@ QString ReasonOf(const devices::Verdict& d)
 
 QString ReasonLine(const devices::Verdict& d)
 {
-    return ReasonOf(d).split(QLatin1Char('\n')).join(QStringLiteral(": "));
+    return words::OneLine(ReasonOf(d));
 }
 
 } // namespace report

@@ -10,7 +10,8 @@ namespace report {
 // the console's words (first line, and the cause); empty when all is well.
 QString ReasonOf(const devices::Verdict& d);
 
-// The reason on one line, its lines joined by ": ", as a table row shows it.
+// The reason on one line, its lines read as sentences one after the other (words::OneLine), as
+// a table row shows it.
 QString ReasonLine(const devices::Verdict& d);
 
 } // namespace report

@@ -1,5 +1,7 @@
 #include "report/report.h"
 
+#include "devices/words.h"
+
 #include <algorithm>
 
 namespace report {
@@ -25,22 +27,12 @@ QString Report::warning() const
     // The monitors are counted on every till; they are not a device the settings name.
     const bool any = std::any_of(devices.begin(), devices.end(),
                                  [](const DeviceResult& d) { return d.kind != QLatin1String("monitors"); });
-    return any ? QString() : QStringLiteral("AYARLI AYGIT YOK");
+    return any ? QString() : QStringLiteral("TANIMLI AYGIT YOK");
 }
 
 QString StatusWord(Status s)
 {
-    switch (s) {
-    case Ok:
-        return QStringLiteral("TAMAM");
-    case Warning:
-        return QStringLiteral("UYARI");
-    case Critical:
-        return QStringLiteral("HATA");
-    case Unknown:
-        break;
-    }
-    return QStringLiteral("BİLİNMİYOR");
+    return words::TillStateWord(int(s));
 }
 
 } // namespace report

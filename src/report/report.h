@@ -36,7 +36,7 @@ struct Report
     QString problem;
 
     Status status() const;
-    // The till's own warning, beside those of its devices ("AYARLI AYGIT YOK"); empty if none.
+    // The till's own warning, beside those of its devices ("TANIMLI AYGIT YOK"); empty if none.
     QString warning() const;
 };
 

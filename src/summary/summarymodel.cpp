@@ -39,7 +39,7 @@ devices::Verdict untestedScanner()
     devices::Verdict v;
     v.kind = QStringLiteral("scanner");
     v.state = devices::State::NotChecked;
-    v.message = QStringLiteral("BARKOD OKUT ile denetlenir");
+    v.message = QStringLiteral("BARKOD OKUT ile test edilir");
     return v;
 }
 
@@ -119,7 +119,7 @@ QVariant SummaryModel::data(const QModelIndex& index, int role) const
         case StateColumn:
             return words::StateWord(v.state);
         case TimeColumn:
-            return v.ms ? QStringLiteral("%1 ms").arg(*v.ms) : QString();
+            return v.ms ? words::Duration(*v.ms) : QString();
         case ReasonColumn:
             // A weight read is what the staff look for on the scale's row.
             return v.weight && v.state == devices::State::Ok ? v.headline() : report::ReasonLine(v);
@@ -131,7 +131,7 @@ QVariant SummaryModel::data(const QModelIndex& index, int role) const
                 warned += d == int(devices::State::Warning);
                 passed += d == int(devices::State::Ok);
             }
-            return QStringLiteral("%1 gün: %2 sorunsuz, %3 uyarı, %4 hatalı")
+            return QStringLiteral("%1 gün: %2 tamam, %3 uyarı, %4 hata")
                 .arg(DaysShown)
                 .arg(passed)
                 .arg(warned)
@@ -162,17 +162,17 @@ QVariant SummaryModel::headerData(int section, Qt::Orientation orientation, int 
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case DeviceColumn:
-        return QStringLiteral("Aygıt");
+        return words::Header(words::Column::Device);
     case TargetColumn:
-        return QStringLiteral("Hedef");
+        return words::Header(words::Column::Target);
     case StateColumn:
-        return QStringLiteral("Durum");
+        return words::Header(words::Column::State);
     case TimeColumn:
-        return QStringLiteral("Süre");
+        return words::Header(words::Column::Time);
     case ReasonColumn:
-        return QStringLiteral("Neden");
+        return words::Header(words::Column::Reason);
     case DaysColumn:
-        return QStringLiteral("Son %1 gün").arg(DaysShown);
+        return QStringLiteral("SON %1 GÜN").arg(DaysShown);
     }
     return {};
 }

@@ -39,30 +39,16 @@ namespace summary {
 
 namespace {
 
-QString shownTime(const QDateTime& t)
+QString countsText(const QList<devices::Verdict>& verdicts)
 {
-    return t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-}
-
-struct Counts
-{
-    int ok = 0, warning = 0, failed = 0;
-};
-
-Counts countsOf(const QList<devices::Verdict>& verdicts)
-{
-    Counts c;
+    int ok = 0, warning = 0, failed = 0, notChecked = 0;
     for (const devices::Verdict& v : verdicts) {
-        c.ok += v.state == devices::State::Ok;
-        c.warning += v.state == devices::State::Warning;
-        c.failed += v.state == devices::State::Failed;
+        ok += v.state == devices::State::Ok;
+        warning += v.state == devices::State::Warning;
+        failed += v.state == devices::State::Failed;
+        notChecked += v.state == devices::State::NotChecked;
     }
-    return c;
-}
-
-QString countsText(const Counts& c)
-{
-    return QStringLiteral("%1 sorunsuz, %2 uyarı, %3 hatalı").arg(c.ok).arg(c.warning).arg(c.failed);
+    return words::Counts(ok, warning, failed, notChecked);
 }
 
 // The report as the paper takes it: a line that fits stays as it is, aligned; a longer one is
@@ -81,7 +67,7 @@ QString conclusion(const report::Report& r)
 {
     if (!r.problem.isEmpty())
         return report::StatusWord(report::Unknown) + QStringLiteral(" - ") + r.problem;
-    return countsText(countsOf(r.devices));
+    return countsText(r.devices);
 }
 
 } // namespace
@@ -125,7 +111,7 @@ void SummaryWindow::buildLayout()
 
     m_progress = new QProgressBar(central);
     m_progress->setFormat(QStringLiteral("%v / %m aygıt"));
-    m_progress->setAccessibleName(QStringLiteral("Denetlenen aygıtlar"));
+    m_progress->setAccessibleName(QStringLiteral("Test edilen aygıtlar"));
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
     layout->addWidget(m_progress);
@@ -405,11 +391,11 @@ void SummaryWindow::showStatus()
 {
     QString text;
     if (m_run)
-        text = QStringLiteral("Denetleniyor…");
+        text = QStringLiteral("Test ediliyor…");
     else if (!m_lastTime.isValid())
         text = QStringLiteral("Henüz test yapılmadı");
     else
-        text = QStringLiteral("Son test: %1 — %2").arg(shownTime(m_lastTime), conclusion(report()));
+        text = QStringLiteral("Son test: %1 — %2").arg(words::DateTime(m_lastTime), conclusion(report()));
     if (!m_historyProblem.isEmpty())
         text += QStringLiteral("; geçmiş yazılamadı: ") + m_historyProblem;
     if (!m_note.isEmpty())
@@ -457,7 +443,8 @@ void SummaryWindow::scanned(const devices::Verdict& verdict)
     if (const auto failed = history::AppendRun(r, m_setup.historyPath))
         m_historyProblem = *failed;
     refreshHistory();
-    m_note = QStringLiteral("barkod okuyucu: ") + words::StateWord(verdict.state);
+    m_note =
+        words::DeviceName(verdict.kind, verdict.slot) + QLatin1Char(' ') + words::StateWord(verdict.state);
     showStatus();
     emit scanFinished();
 }
@@ -467,15 +454,15 @@ QString SummaryWindow::reportText() const
     const report::Report r = report();
     QString out = QStringLiteral("Donanım Durumu\n");
     out += QStringLiteral("Bilgisayar: %1\n").arg(r.host);
-    out +=
-        QStringLiteral("Zaman: %1\n")
-            .arg(m_lastTime.isValid() ? report::IsoTimeWithOffset(r.time) : QStringLiteral("test yapılmadı"));
+    out += QStringLiteral("Zaman: %1\n")
+               .arg(m_lastTime.isValid() ? words::DateTime(r.time) : QStringLiteral("test yapılmadı"));
     out += QStringLiteral("Sürüm: vorkasta %1\n").arg(r.version);
-    QList<QStringList> rows;
+    QList<QStringList> rows{{words::Header(words::Column::Device), words::Header(words::Column::Target),
+                             words::Header(words::Column::State), words::Header(words::Column::Time),
+                             words::Header(words::Column::Reason)}};
     for (const devices::Verdict& v : r.devices) {
         QStringList row{words::DeviceName(v.kind, v.slot), v.target, words::StateWord(v.state),
-                        v.ms ? QStringLiteral("%1 ms").arg(*v.ms) : QStringLiteral("-"),
-                        report::ReasonLine(v)};
+                        v.ms ? words::Duration(*v.ms) : QStringLiteral("-"), report::ReasonLine(v)};
         for (QString& cell : row)
             cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
         rows << row;
@@ -485,9 +472,10 @@ QString SummaryWindow::reportText() const
     // The scanner's last reading, with its own time: it may be older than the run.
     if (const auto scan = m_model->scannerReading()) {
         const QString reason = report::ReasonLine(*scan);
-        out += QStringLiteral("%1: %2%3 (okundu: %4)\n")
+        out += QStringLiteral("%1 %2%3 (okundu %4)\n")
                    .arg(words::DeviceName(scan->kind, scan->slot), words::StateWord(scan->state),
-                        reason.isEmpty() ? QString() : QStringLiteral(": ") + reason, shownTime(m_scanTime));
+                        reason.isEmpty() ? QString() : QStringLiteral(" - ") + reason,
+                        words::DateTime(m_scanTime));
     }
     return out;
 }
@@ -538,7 +526,8 @@ void SummaryWindow::printReport()
                 return;
             }
             self->m_reportGoing = false;
-            self->m_note = QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, printed.reason);
+            self->m_note =
+                QStringLiteral("rapor yazdırılamadı (%1). %2").arg(queue, words::OneLine(printed.reason));
             self->m_printReport->setEnabled(!self->m_run);
             self->showStatus();
             emit self->reportPrinted(false);
@@ -553,28 +542,31 @@ void SummaryWindow::followReport(const QString& queue, int job)
     auto* follower =
         new PrintFollower(*m_setup.platform.printing, queue, job, m_setup.reportFollowLimit, this);
     m_reportFollower = follower;
-    connect(follower, &PrintFollower::finished, this,
-            [this, follower, queue, job](bool printed, const QString& reason) {
-                follower->deleteLater();
-                if (!printed) {
-                    reportEnded(false, QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, reason));
-                    return;
-                }
-                // Taken by the printer is not yet on paper: the printer itself says whether it had any.
-                const Platform& p = m_setup.platform;
-                auto* ask = new devices::PrinterAsk(*p.printing, queue, job, {p.serial, p.usb},
-                                                    devices::PrinterAsk::DefaultLimit, this);
-                connect(ask, &devices::PrinterAsk::finished, this, [this, ask, queue, job] {
-                    ask->deleteLater();
-                    const devices::Verdict v = printercheck::WithOwnWord(
-                        printercheck::Followed(0, queue, true, {}), ask->word(), printercheck::Use::Print);
-                    if (v.ok())
-                        reportEnded(true, QStringLiteral("rapor yazdırıldı: %1 (iş %2)").arg(queue).arg(job));
-                    else
-                        reportEnded(false,
-                                    QStringLiteral("rapor yazdırılamadı: %1: %2").arg(queue, v.cause()));
-                });
+    connect(
+        follower, &PrintFollower::finished, this,
+        [this, follower, queue, job](bool printed, const QString& reason) {
+            follower->deleteLater();
+            if (!printed) {
+                reportEnded(
+                    false, QStringLiteral("rapor yazdırılamadı (%1). %2").arg(queue, words::OneLine(reason)));
+                return;
+            }
+            // Taken by the printer is not yet on paper: the printer itself says whether it had any.
+            const Platform& p = m_setup.platform;
+            auto* ask = new devices::PrinterAsk(*p.printing, queue, job, {p.serial, p.usb},
+                                                devices::PrinterAsk::DefaultLimit, this);
+            connect(ask, &devices::PrinterAsk::finished, this, [this, ask, queue, job] {
+                ask->deleteLater();
+                const devices::Verdict v = printercheck::WithOwnWord(
+                    printercheck::Followed(0, queue, true, {}), ask->word(), printercheck::Use::Print);
+                if (v.ok())
+                    reportEnded(true, QStringLiteral("rapor yazdırıldı: %1 (iş %2)").arg(queue).arg(job));
+                else
+                    reportEnded(
+                        false,
+                        QStringLiteral("rapor yazdırılamadı (%1). %2").arg(queue, words::OneLine(v.cause())));
             });
+        });
 }
 
 void SummaryWindow::reportEnded(bool printed, const QString& note)

@@ -148,8 +148,8 @@ void SummaryWindow::serviceEnded()
     m_service = nullptr;
     const QString reason = report::ReasonLine(v);
     if (v.ok())
-        m_note = QStringLiteral("servis fişi basıldı: ") + v.target +
-                 (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+        m_note = QStringLiteral("servis fişi basıldı (") + v.target + QLatin1Char(')') +
+                 (reason.isEmpty() ? QString() : QStringLiteral(". ") + reason);
     else
         m_note = QStringLiteral("servis fişi basılamadı: ") + reason;
     showStatus();

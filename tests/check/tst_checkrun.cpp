@@ -339,7 +339,8 @@ private slots:
         QCOMPARE(shape(results), QStringLiteral("printer1 printer2 network1"));
         for (const Verdict& v : results) {
             QCOMPARE(v.state, State::Failed);
-            QVERIFY2(v.message.contains(QStringLiteral("zaman aşımı: 1 sn içinde bitmedi")),
+            QVERIFY2(v.message.contains(QStringLiteral(
+                         "Test 1 sn içinde bitmedi. Aygıtın gücüne ve kablosuna bakıp yeniden test edin.")),
                      qPrintable(v.message));
         }
         QVERIFY(m_processes->ended.at(QStringLiteral("127.0.0.1")));

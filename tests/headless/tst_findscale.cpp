@@ -141,7 +141,7 @@ private slots:
         const Outcome plugin = till.run({"--check", "--only", "scale"}, environment());
         QCOMPARE(plugin.exit, 0);
         const QString first = QString::fromUtf8(plugin.out).section('\n', 0, 0);
-        QVERIFY2(first.startsWith("VORKASTA TAMAM - 1 aygıt tamam | scale=") &&
+        QVERIFY2(first.startsWith("VORKASTA TAMAM - 1 tamam, 0 uyarı, 0 hata, 0 test edilmedi | scale=") &&
                      first.endsWith(" devices=1;;;0 failed=0;;;0 warnings=0;;;0"),
                  qPrintable(first));
         QVERIFY2(QString::fromUtf8(plugin.out).contains("TERAZİ OKUNDU: 1,234 kg"), plugin.out.constData());
@@ -155,16 +155,16 @@ private slots:
         till.set("MUTFAK1", "YOK");
         const Outcome none = till.run({"--check", "--only", "scale,display", "--json"}, environment());
         QCOMPARE(none.json()["devices"].toArray().size(), 0);
-        QCOMPARE(none.exit, 1); // AYARLI AYGIT YOK
+        QCOMPARE(none.exit, 1); // TANIMLI AYGIT YOK
 
         till.set("tartiport", "2");
         till.set("tartiprotokol", "nci");
         const Outcome o = till.run({"--check", "--only", "scale"}, environment());
         QCOMPARE(o.exit, 2);
         const QString first = QString::fromUtf8(o.out).section('\n', 0, 0);
-        QVERIFY2(
-            first.startsWith("VORKASTA HATA - 1 hata: Terazi TERAZİ YANIT VERMİYOR: COM2 üzerinde 9600 8N1"),
-            qPrintable(first));
+        QVERIFY2(first.startsWith("VORKASTA HATA - 0 tamam, 0 uyarı, 1 hata, 0 test edilmedi. Terazi TERAZİ "
+                                  "YANIT VERMİYOR. COM2 üzerinde 9600 8N1"),
+                 qPrintable(first));
         // What the check asked, and nothing else, went out on the scale's line.
         QCOMPARE(till.pairs[1]->readAll(100), QByteArray("W\r"));
 
@@ -180,7 +180,8 @@ private slots:
         QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(cut.exit, 2);
         const QJsonObject entry = cut.json()["devices"].toArray().at(0).toObject();
-        QVERIFY2(entry["reason"].toString().contains("zaman aşımı"), qPrintable(entry["reason"].toString()));
+        QVERIFY2(entry["reason"].toString().contains("içinde bitmedi. "),
+                 qPrintable(entry["reason"].toString()));
         QVERIFY(!entry.contains("weight"));
         QVERIFY(moving.answers() >= 2); // it was being read, again and again
     }
@@ -303,7 +304,7 @@ private slots:
         const QString page = QString::fromUtf8(html.readAll());
         QVERIFY2(
             page.contains(
-                "<tr class=\"s0\"><td>kasa-terazi</td><td>TAMAM</td><td>Terazi</td><td></td><td>COM2</td>"),
+                "<tr class=\"s0\"><td>kasa-terazi</td><td>Terazi</td><td></td><td>COM2</td><td>TAMAM</td>"),
             qPrintable(page));
     }
 

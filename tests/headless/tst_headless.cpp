@@ -240,15 +240,22 @@ private slots:
         QVERIFY2(table.err.isEmpty(), table.err.constData());
         const QStringList lines = QString::fromUtf8(table.out).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 6);
-        QVERIFY2(QRegularExpression("^VORKASTA TAMAM - 3 aygıt tamam \\| printer_1=\\d+ms;;;0 "
-                                    "network_1=\\d+ms;;;0 display=\\d+ms;;;0 devices=3;;;0 failed=0;;;0 "
-                                    "warnings=0;;;0$")
+        QVERIFY2(QRegularExpression(
+                     "^VORKASTA TAMAM - 3 tamam, 0 uyarı, 0 hata, 0 test edilmedi \\| printer_1=\\d+ms;;;0 "
+                     "network_1=\\d+ms;;;0 display=\\d+ms;;;0 devices=3;;;0 failed=0;;;0 "
+                     "warnings=0;;;0$")
                      .match(lines[0])
                      .hasMatch(),
                  qPrintable(lines[0]));
-        QVERIFY(lines[1].startsWith("AYGIT"));
+        QCOMPARE(lines[1].split(' ', Qt::SkipEmptyParts),
+                 (QStringList{"AYGIT", "YUVA", "AD/ADRES", "SONUÇ", "SÜRE", "AÇIKLAMA"}));
         QVERIFY(lines[3].contains("Bağlantı var"));
-        QVERIFY(lines[5].startsWith("TAMAM: 3 aygıt"));
+        // The till's line: counts, host and the date as people read it, never the ISO time.
+        QVERIFY2(QRegularExpression("^TAMAM - 3 tamam, 0 uyarı, 0 hata, 0 test edilmedi \\(.+, "
+                                    "\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d\\)$")
+                     .match(lines[5])
+                     .hasMatch(),
+                 qPrintable(lines[5]));
 
         // A printer whose paper runs low only warns.
         till.set("MUTFAKip1", "127.0.0.3");
@@ -352,12 +359,13 @@ private slots:
                                             environment(printers.port()));
         QCOMPARE(unwritable.exit, 3);
         const QStringList said = QString::fromUtf8(unwritable.out).split('\n', Qt::SkipEmptyParts);
-        QVERIFY2(said.value(0).startsWith("VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı: " +
-                                          unwritableFile),
+        QVERIFY2(said.value(0).startsWith("VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı (" +
+                                          unwritableFile + ", "),
                  unwritable.out.constData());
-        QVERIFY2(said.value(0).contains("; 2 hata: Yazıcı 2 kayip YAZICISI BULUNAMADI: " CAUSE_NOT_FOUND
-                                        "; Yazıcı 3 durdu YAZICISI DURDURULMUŞ"),
-                 qPrintable(said.value(0)));
+        QVERIFY2(
+            said.value(0).contains(" olduğuna bakın. 1 tamam, 0 uyarı, 2 hata, 0 test edilmedi. Yazıcı 2 "
+                                   "kayip YAZICISI BULUNAMADI. Yazıcı 3 durdu YAZICISI DURDURULMUŞ"),
+            qPrintable(said.value(0)));
         QVERIFY(said.value(0).contains(" | printer_1="));
         QVERIFY(said.value(3).contains("kayip YAZICISI BULUNAMADI"));
         QVERIFY2(unwritable.err.isEmpty(), unwritable.err.constData());
@@ -367,7 +375,7 @@ private slots:
         QCOMPARE(unwritableJson.json()["status"].toInt(), 3);
         QCOMPARE(unwritableJson.devices().size(), 3);
         QCOMPARE(unwritableJson.err.count('\n'), 1);
-        QVERIFY2(unwritableJson.err.startsWith("vorkasta: Prometheus dosyası yazılamadı: "),
+        QVERIFY2(unwritableJson.err.startsWith("vorkasta: Prometheus dosyası yazılamadı ("),
                  unwritableJson.err.constData());
 
         const Outcome table =
@@ -377,19 +385,25 @@ private slots:
         QCOMPARE(lines.size(), 1 + 1 + 9 + 1);
         // The failing devices first, then the warning ones, each by its slot and why.
         QVERIFY2(
-            lines[0].startsWith("VORKASTA HATA - 5 hata: Yazıcı 2 kayip YAZICISI BULUNAMADI: " CAUSE_NOT_FOUND
-                                "; Yazıcı 3 durdu YAZICISI DURDURULMUŞ: Yazıcı yazdırma işi kabul etmiyor. "),
+            lines[0].startsWith("VORKASTA HATA - 2 tamam, 2 uyarı, 5 hata, 0 test edilmedi. Yazıcı 2 kayip "
+                                "YAZICISI BULUNAMADI. Yazıcı 3 durdu YAZICISI DURDURULMUŞ. "),
             qPrintable(lines[0]));
-        QVERIFY2(lines[0].contains(
-                     "; Ağ 2 127.0.0.4: Bağlantı var: " CAUSE_COVER "; Ağ 5 127.0.0.1;reboot GEÇERSİZ IP "
-                     "ADRESİ; Müşteri ekranı COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ: COM7 yok"),
-                 qPrintable(lines[0]));
-        QVERIFY2(lines[0].contains(", 2 uyarı: Ağ 3 127.0.0.5: Bağlantı var: Yazıcının durumu alınamadı."),
-                 qPrintable(lines[0]));
+        qsizetype at = 0;
+        for (const char* said :
+             {"Ağ yazıcısı 2 (127.0.0.4) ", "Ağ yazıcısı 5 127.0.0.1;reboot GEÇERSİZ IP ADRESİ. ",
+              "Müşteri ekranı COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ. ",
+              "Ağ yazıcısı 3 (127.0.0.5) ", "Ağ yazıcısı 4 (127.0.0.6) "}) {
+            const qsizetype next = lines[0].indexOf(QString::fromUtf8(said), at);
+            QVERIFY2(next > at, qPrintable(QString::fromUtf8(said) + " in " + lines[0]));
+            at = next;
+        }
+        // Headline and cause never joined by a colon on the line people read.
+        QVERIFY2(!lines[0].section(" | ", 0, 0).contains("DURDURULMUŞ:"), qPrintable(lines[0]));
         QVERIFY2(lines[0].contains(" | printer_1=") &&
                      lines[0].endsWith(" devices=9;;;0 failed=5;;;0 warnings=2;;;0"),
                  qPrintable(lines[0]));
-        QVERIFY(lines.last().startsWith("HATA: 9 aygıt, 5 hata, 2 uyarı"));
+        QVERIFY2(lines.last().startsWith("HATA - 2 tamam, 2 uyarı, 5 hata, 0 test edilmedi ("),
+                 qPrintable(lines.last()));
     }
 
     // Without a network every address fails, all of them in one run, and the rest still works.
@@ -773,7 +787,7 @@ private slots:
         const QString out = QString::fromUtf8(text.out);
         QVERIFY2(controlsIn(out, true).isEmpty(), text.out.toPercentEncoding(" \n").constData());
         const QString plugin = out.section(u'\n', 0, 0);
-        QVERIFY2(plugin.contains(QString(said).replace(u'\n', QStringLiteral(": "))), qPrintable(plugin));
+        QVERIFY2(plugin.contains(QString(said).replace(u'\n', QStringLiteral(". "))), qPrintable(plugin));
         QVERIFY2(plugin.contains(QStringLiteral("ka?[2Jsa YAZICISI BULUNAMADI")), qPrintable(plugin));
         QVERIFY2(plugin.contains(QStringLiteral("127.0.0.1?[31m GEÇERSİZ IP ADRESİ")), qPrintable(plugin));
 
@@ -840,8 +854,8 @@ private slots:
         const QString prom = m_scratch->filePath("till.prom");
         const Outcome o = till.run({"--check", "--prometheus", prom}, environment());
         QCOMPARE(o.exit, 1);
-        QVERIFY2(o.out.startsWith(
-                     "VORKASTA UYARI - AYARLI AYGIT YOK | devices=1;;;0 failed=0;;;0 warnings=0;;;0\n"),
+        QVERIFY2(o.out.startsWith("VORKASTA UYARI - 0 tamam, 0 uyarı, 0 hata, 1 test edilmedi. TANIMLI AYGIT "
+                                  "YOK | devices=1;;;0 failed=0;;;0 warnings=0;;;0\n"),
                  o.out.constData());
         QVERIFY2(o.err.isEmpty(), o.err.constData());
         QFile f(prom);
@@ -961,7 +975,8 @@ private slots:
         const Outcome o = till.run({"--check", "--json", "--only", "network", "--timeout", "2"}, env);
         QCOMPARE(o.exit, 2);
         QCOMPARE(o.device("network", "127.0.0.1")["reason"].toString(),
-                 QString("127.0.0.1 Nolu IP Bağlantı kurulamadı\nzaman aşımı: 2 sn içinde bitmedi"));
+                 QString("127.0.0.1 Nolu IP Bağlantı kurulamadı\nTest 2 sn içinde bitmedi. Aygıtın gücüne ve "
+                         "kablosuna bakıp yeniden test edin."));
         QFile f(pidFile);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QList<QByteArray> pids = f.readAll().trimmed().split('\n');
@@ -1001,8 +1016,11 @@ private slots:
                                "    kasa-saglam: {vorkasta_path: \"%2/vorkasta\"}\n"
                                "    kasa-eksik: {vorkasta_path: \"%3/vorkasta\"}\n"
                                "    kasa-bos: {vorkasta_path: \"%4/vorkasta\"}\n"
-                               "    kasa-yok: {vorkasta_path: \"%5\"}\n")
-                    .arg(m_cups->socketPath(), healthy.path(), missing.path(), empty.path(), noProgram)
+                               "    kasa-yok: {vorkasta_path: \"%5\"}\n"
+                               // Python missing: the till answers nothing, as one switched off.
+                               "    kasa-kapali: {ansible_python_interpreter: \"%6/python3\"}\n")
+                    .arg(m_cups->socketPath(), healthy.path(), missing.path(), empty.path(), noProgram,
+                         m_scratch->filePath("yok"))
                     .toUtf8());
         f.close();
         const QString report = m_scratch->filePath("report");
@@ -1019,26 +1037,32 @@ private slots:
         QVERIFY2(ansible.waitForStarted(10000), "ansible-playbook (Debian's ansible-core) is missing");
         QVERIFY(ansible.waitForFinished(240000));
         const QByteArray log = ansible.readAll();
-        QVERIFY2(ansible.exitCode() == 0, log.constData());
+        // The till that answered nothing makes the run fail; the report is written all the same.
+        QVERIFY2(ansible.exitCode() == 2, log.constData());
 
         QFile csv(report + "/fleet.csv");
         QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QString unreached =
+            "Kasaya ulaşılamadı. Kasanın açık ve ağa bağlı olduğuna bakıp yeniden test edin.";
+        const QString noProgramSaid = "vorkasta programı bulunamadı (" + noProgram +
+                                      "). Paketi kurun (sudo apt install vorkasta) ya da vorkasta_path "
+                                      "ayarını düzeltin.";
         QStringList rows = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
         // The times vary: the rest is exact.
         for (QString& row : rows)
             row.replace(QRegularExpression(",(true|false),(true|false),\\d+,"), ",\\1,\\2,MS,");
         QCOMPARE(rows,
                  (QStringList{
-                     "host,till_status,kind,slot,target,ok,warning,ms,reason",
-                     // A quoted field keeps the reason's second line.
-                     "\"kasa-eksik\",2,\"printer\",1,\"kayip\",false,false,MS,\"kayip YAZICISI BULUNAMADI",
-                     CAUSE_NOT_FOUND "\"",
-                     "\"kasa-eksik\",2,\"printer\",2,\"mutfak\",true,false,MS,\"\"",
-                     "\"kasa-eksik\",2,\"printer\",3,\"'=1+2\",false,false,MS,\"'=1+2 YAZICISI BULUNAMADI",
-                     CAUSE_NOT_FOUND "\"",
-                     "\"kasa-yok\",3,,,,,,,\"vorkasta programı yok: " + noProgram + "\"",
-                     "\"kasa-bos\",1,,,,,,,\"AYARLI AYGIT YOK\"",
-                     "\"kasa-saglam\",0,\"printer\",1,\"mutfak\",true,false,MS,\"\"",
+                     "host,till_status,kind,slot,target,ok,warning,ms,reason,name,state",
+                     "\"kasa-kapali\",3,,,,,,,\"" + unreached + "\",,\"BİLİNMİYOR\"",
+                     "\"kasa-eksik\",2,\"printer\",1,\"kayip\",false,false,MS,\"kayip YAZICISI "
+                     "BULUNAMADI\",\"Yazıcı 1\",\"HATA\"",
+                     "\"kasa-eksik\",2,\"printer\",2,\"mutfak\",true,false,MS,\"\",\"Yazıcı 2\",\"TAMAM\"",
+                     "\"kasa-eksik\",2,\"printer\",3,\"'=1+2\",false,false,MS,\"'=1+2 YAZICISI "
+                     "BULUNAMADI\",\"Yazıcı 3\",\"HATA\"",
+                     "\"kasa-yok\",3,,,,,,,\"" + noProgramSaid + "\",,\"BİLİNMİYOR\"",
+                     "\"kasa-bos\",1,,,,,,,\"TANIMLI AYGIT YOK\",,\"UYARI\"",
+                     "\"kasa-saglam\",0,\"printer\",1,\"mutfak\",true,false,MS,\"\",\"Yazıcı 1\",\"TAMAM\"",
                  }));
         QFile html(report + "/fleet.html");
         QVERIFY(html.open(QIODevice::ReadOnly));
@@ -1046,11 +1070,20 @@ private slots:
         QVERIFY(page.indexOf("kasa-eksik") > 0 && page.indexOf("kasa-eksik") < page.indexOf("kasa-saglam"));
         QVERIFY(page.contains("kayip YAZICISI BULUNAMADI"));
         // A till's working printer is green, its missing one red, whatever the till's own state.
-        QVERIFY2(page.contains("<tr class=\"s2\"><td>kasa-eksik</td><td>HATA</td><td>Yazıcı</td><td>1</td>"),
+        QVERIFY2(page.contains("<tr class=\"s2\"><td>kasa-eksik</td><td>Yazıcı 1</td><td>1</td><td>kayip</td>"
+                               "<td>HATA</td>"),
                  qPrintable(page));
-        QVERIFY(page.contains("<tr class=\"s0\"><td>kasa-eksik</td><td>TAMAM</td><td>Yazıcı</td><td>2</td>"));
-        QVERIFY(page.contains("<tr class=\"s1\"><td>kasa-bos</td><td>UYARI</td>"));
-        QVERIFY(page.contains("<td>vorkasta programı yok: " + noProgram + "</td>"));
+        QVERIFY(page.contains(
+            "<tr class=\"s0\"><td>kasa-eksik</td><td>Yazıcı 2</td><td>2</td><td>mutfak</td><td>TAMAM</td>"));
+        QVERIFY(page.contains("<tr class=\"s1\"><td>kasa-bos</td><td></td><td></td><td></td><td>UYARI</td>"));
+        QVERIFY(page.contains("<td>" + noProgramSaid + "</td>"));
+        QVERIFY(page.contains(
+            "<tr class=\"s3\"><td>kasa-kapali</td><td></td><td></td><td></td><td>BİLİNMİYOR</td>"
+            "<td></td><td>" +
+            unreached + "</td></tr>"));
+        // Durations in Turkish form, never a bare number of milliseconds.
+        QVERIFY2(QRegularExpression("<td>TAMAM</td><td>\\d+ ms</td>").match(page).hasMatch(),
+                 qPrintable(page));
         QVERIFY(!page.contains("Errno"));
     }
 

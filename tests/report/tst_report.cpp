@@ -1,4 +1,5 @@
 // The report formats that scripts and monitoring read, in process.
+#include "devices/words.h"
 #include "report/formats.h"
 
 #include <QJsonArray>
@@ -54,6 +55,11 @@ private slots:
         QCOMPARE(devices[1]["reason"].toString(), QString("Bağlantı var\nKAĞIT AZALDI"));
         QCOMPARE(devices[2]["reason"].toString(), QString("COM PORT AÇILAMADI\nCOM1 yok"));
         QCOMPARE(devices[0]["reason"].toString(), QString());
+        // The name and the state as people read them, beside the machine's keys.
+        QCOMPARE(devices[1]["name"].toString(), QString("Ağ yazıcısı 2"));
+        QCOMPARE(devices[1]["state"].toString(), QString("UYARI"));
+        QCOMPARE(devices[2]["name"].toString(), QString("Müşteri ekranı"));
+        QCOMPARE(devices[2]["state"].toString(), QString("HATA"));
         QCOMPARE(devices[0]["ms"].toInt(), 12);
         QCOMPARE(devices[1]["slot"].toInt(), 2);
         QVERIFY(devices[2]["slot"].isNull() && devices[2]["ms"].isNull());
@@ -87,21 +93,26 @@ private slots:
         const QStringList table = FormatTable(r).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(table.size(), 7);
         QCOMPARE(table[0], FormatPluginLine(r));
-        QVERIFY2(table[4].contains("COM PORT AÇILAMADI: COM1 yok"), qPrintable(table[4]));
+        // The first line and its cause read as sentences, never joined by a colon.
+        QVERIFY2(table[4].contains("COM PORT AÇILAMADI. COM1 yok"), qPrintable(table[4]));
         // Columns line up: the target column starts at the same place on every line.
-        const qsizetype at = table[1].indexOf("HEDEF");
+        QCOMPARE(table[1].split(' ', Qt::SkipEmptyParts), words::Headers());
+        const qsizetype at = table[1].indexOf("AD/ADRES");
         QCOMPARE(table[2].indexOf("mutfak"), at);
         QCOMPARE(table[3].indexOf("10.0.0.5"), at);
-        QVERIFY(table[6].startsWith("HATA: 4 aygıt, 1 hata, 1 uyarı"));
+        // Durations and the date as people read them; ISO time only in the JSON.
+        QVERIFY2(table[2].endsWith(" 12 ms") && table[3].contains(" 1 sn "), qPrintable(table.join('\n')));
+        QCOMPARE(table[6], "HATA - 2 tamam, 1 uyarı, 1 hata, 0 test edilmedi (" + r.host + ", " +
+                               r.time.toString("dd.MM.yyyy HH:mm") + ")");
         // Each device is named as the plugin line and the status window name it.
         Report named{.devices = {DeviceResult{.kind = "monitors", .state = devices::State::Ok},
                                  DeviceResult{.kind = "scanner", .state = devices::State::Ok}}};
         const QStringList rows = FormatTable(named).split('\n', Qt::SkipEmptyParts);
-        QVERIFY2(rows[2].startsWith("ekranlar ") && rows[3].startsWith("barkod okuyucu "),
+        QVERIFY2(rows[2].startsWith("Monitörler ") && rows[3].startsWith("Barkod okuyucu "),
                  qPrintable(rows.join('\n')));
 
         // A check that could not keep its result is Unknown in every format.
-        r.problem = "Prometheus dosyası yazılamadı: /x.prom: izin yok";
+        r.problem = "Prometheus dosyası yazılamadı (/x.prom, izin yok). Klasöre bakın.";
         QCOMPARE(r.status(), Unknown);
         QCOMPARE(QJsonDocument::fromJson(FormatJson(r).toUtf8())["status"].toInt(), 3);
         QVERIFY(FormatPrometheus(r).contains("\nvorkasta_check_status 3\n"));
@@ -137,7 +148,7 @@ private slots:
         const DeviceResult notCounted{.kind = "monitors",
                                       .target = "denetlenmedi",
                                       .state = devices::State::NotChecked,
-                                      .message = "DENETLENMEDİ\nekran sunucusu yok (DISPLAY boş)"};
+                                      .message = "TEST EDİLMEDİ\nEkran sunucusu yok (DISPLAY boş)."};
         const DeviceResult oddNames{
             .kind = "network", .slot = 5, .target = "127.0.0.1|x", .ms = 2, .message = "ilk\nikinci | son"};
         const DeviceResult serverSaid{.kind = "printer",
@@ -159,42 +170,45 @@ private slots:
              {printerOk, notCounted},
              true,
              {},
-             "VORKASTA TAMAM - 1 aygıt tamam, 1 denetlenmedi | printer_1=12ms;;;0 devices=2;;;0 failed=0;;;0 "
+             "VORKASTA TAMAM - 1 tamam, 0 uyarı, 0 hata, 1 test edilmedi | printer_1=12ms;;;0 devices=2;;;0 "
+             "failed=0;;;0 "
              "warnings=0;;;0"},
             {"all well, all checked",
              {printerOk},
              true,
              {},
-             "VORKASTA TAMAM - 1 aygıt tamam | printer_1=12ms;;;0 devices=1;;;0 failed=0;;;0 warnings=0;;;0"},
+             "VORKASTA TAMAM - 1 tamam, 0 uyarı, 0 hata, 0 test edilmedi | printer_1=12ms;;;0 devices=1;;;0 "
+             "failed=0;;;0 warnings=0;;;0"},
             {"failures, then warnings, each device named",
              {printerOk, printerMissing, coverOpen, paperLow, displayGone},
              true,
              {},
-             "VORKASTA HATA - 3 hata: Yazıcı 2 Hayalet YAZICISI BULUNAMADI; Ağ 3 127.0.0.3: Bağlantı var: "
-             "KAPAK "
-             "AÇIK; Müşteri ekranı COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ: COM7 yok, 1 uyarı: "
-             "Ağ 4 "
-             "127.0.0.4: Bağlantı var: KAĞIT AZALDI | printer_1=12ms;;;0 "
+             "VORKASTA HATA - 1 tamam, 1 uyarı, 3 hata, 0 test edilmedi. Yazıcı 2 Hayalet YAZICISI "
+             "BULUNAMADI. Ağ yazıcısı 3 (127.0.0.3) Bağlantı var. KAPAK AÇIK. Müşteri ekranı COM PORT "
+             "AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ. COM7 yok. Ağ yazıcısı 4 (127.0.0.4) Bağlantı var. "
+             "KAĞIT AZALDI | printer_1=12ms;;;0 "
              "printer_2=3ms;;;0 network_3=40ms;;;0 network_4=1003ms;;;0 display=0ms;;;0 devices=5;;;0 "
              "failed=3;;;0 warnings=1;;;0"},
             {"a failure before a warning",
              {printerMissing, paperLow},
              true,
              {},
-             "VORKASTA HATA - 1 hata: Yazıcı 2 Hayalet YAZICISI BULUNAMADI, 1 uyarı: Ağ 4 127.0.0.4: "
-             "Bağlantı "
-             "var: KAĞIT AZALDI | printer_2=3ms;;;0 network_4=1003ms;;;0 devices=2;;;0 failed=1;;;0 "
+             "VORKASTA HATA - 0 tamam, 1 uyarı, 1 hata, 0 test edilmedi. Yazıcı 2 Hayalet YAZICISI "
+             "BULUNAMADI. Ağ yazıcısı 4 (127.0.0.4) Bağlantı var. KAĞIT AZALDI | printer_2=3ms;;;0 "
+             "network_4=1003ms;;;0 devices=2;;;0 failed=1;;;0 "
              "warnings=1;;;0"},
             {"nothing configured warns",
              {notCounted},
              true,
              {},
-             "VORKASTA UYARI - AYARLI AYGIT YOK | devices=1;;;0 failed=0;;;0 warnings=0;;;0"},
+             "VORKASTA UYARI - 0 tamam, 0 uyarı, 0 hata, 1 test edilmedi. TANIMLI AYGIT YOK | devices=1;;;0 "
+             "failed=0;;;0 warnings=0;;;0"},
             {"only the monitors asked for",
              {notCounted},
              false,
              {},
-             "VORKASTA TAMAM - 0 aygıt tamam, 1 denetlenmedi | devices=1;;;0 failed=0;;;0 warnings=0;;;0"},
+             "VORKASTA TAMAM - 0 tamam, 0 uyarı, 0 hata, 1 test edilmedi | devices=1;;;0 failed=0;;;0 "
+             "warnings=0;;;0"},
             {"could not run",
              {},
              true,
@@ -204,28 +218,34 @@ private slots:
             {"ran, but its result could not be kept",
              {printerOk, printerMissing, paperLow},
              true,
-             "Prometheus dosyası yazılamadı: /x.prom: izin yok",
-             "VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı: /x.prom: izin yok; 1 hata: Yazıcı 2 "
-             "Hayalet YAZICISI BULUNAMADI, 1 uyarı: Ağ 4 127.0.0.4: Bağlantı var: KAĞIT AZALDI | "
+             "Prometheus dosyası yazılamadı (/x.prom, izin yok). Klasöre bakın.",
+             "VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı (/x.prom, izin yok). Klasöre bakın. 1 "
+             "tamam, 1 uyarı, 1 "
+             "hata, 0 test edilmedi. Yazıcı 2 Hayalet YAZICISI BULUNAMADI. Ağ yazıcısı 4 (127.0.0.4) "
+             "Bağlantı var. KAĞIT AZALDI | "
              "printer_1=12ms;;;0 printer_2=3ms;;;0 network_4=1003ms;;;0 devices=3;;;0 failed=1;;;0 "
              "warnings=1;;;0"},
             {"ran well, but its result could not be kept",
              {printerOk},
              true,
-             "Prometheus dosyası yazılamadı: /x.prom: izin yok",
-             "VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı: /x.prom: izin yok; 1 aygıt tamam | "
+             "Prometheus dosyası yazılamadı (/x.prom, izin yok). Klasöre bakın.",
+             "VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı (/x.prom, izin yok). Klasöre bakın. 1 "
+             "tamam, 0 uyarı, 0 "
+             "hata, 0 test edilmedi | "
              "printer_1=12ms;;;0 devices=1;;;0 failed=0;;;0 warnings=0;;;0"},
             {"line breaks and bars in names",
              {oddNames},
              true,
              {},
-             "VORKASTA HATA - 1 hata: Ağ 5 127.0.0.1¦x: ilk: ikinci ¦ son | network_5=2ms;;;0 devices=1;;;0 "
+             "VORKASTA HATA - 0 tamam, 0 uyarı, 1 hata, 0 test edilmedi. Ağ yazıcısı 5 (127.0.0.1¦x) ilk. "
+             "ikinci ¦ son | network_5=2ms;;;0 devices=1;;;0 "
              "failed=1;;;0 warnings=0;;;0"},
             {"a carriage return inside the server's message",
              {serverSaid},
              true,
              {},
-             "VORKASTA HATA - 1 hata: Yazıcı 6 kasa YAZICISI FİŞİ BASAMADI: Paper jam Open cover | "
+             "VORKASTA HATA - 0 tamam, 0 uyarı, 1 hata, 0 test edilmedi. Yazıcı 6 kasa YAZICISI FİŞİ "
+             "BASAMADI. Paper jam Open cover | "
              "printer_6=5ms;;;0 devices=1;;;0 failed=1;;;0 warnings=0;;;0"},
         };
         // label=value[UOM];[warn];[crit];[min];[max], blank-separated.
@@ -252,6 +272,35 @@ private slots:
         }
     }
 
+    // Numbers, dates and joined lines as people read them, one form for every front-end.
+    void wordsForPeople()
+    {
+        const QList<std::pair<qint64, QString>> durations{
+            {0, "0 ms"},       {850, "850 ms"},    {999, "999 ms"},    {1000, "1 sn"},
+            {1250, "1,25 sn"}, {14500, "14,5 sn"}, {14549, "14,5 sn"}, {123456, "123,5 sn"},
+        };
+        for (const auto& [ms, said] : durations)
+            QCOMPARE(words::Duration(ms), said);
+        // Limits under a second stay in seconds, as the texts that name a limit say them.
+        QCOMPARE(words::Seconds(500), QString("0,5 sn"));
+        QCOMPARE(words::Seconds(250), QString("0,25 sn"));
+        QCOMPARE(words::DateTime(QDateTime(QDate(2026, 12, 3), QTime(6, 5, 59))),
+                 QString("03.12.2026 06:05"));
+        QCOMPARE(words::Counts(3, 1, 0, 1), QString("3 tamam, 1 uyarı, 0 hata, 1 test edilmedi"));
+        const QList<std::pair<QString, QString>> lines{
+            {"Kasa YAZICISI HAZIR DEĞİL\nKağıt bitti. Yazıcıya kağıt takıp yeniden test edin.",
+             "Kasa YAZICISI HAZIR DEĞİL. Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin."},
+            {" BAŞLIK \n\n  neden  \n", "BAŞLIK. neden"},
+            {"Soru mu?\nEvet.", "Soru mu? Evet."},
+            {"TEK SATIR", "TEK SATIR"},
+            {"", ""},
+        };
+        for (const auto& [message, said] : lines)
+            QCOMPARE(words::OneLine(message), said);
+        QCOMPARE(StatusWord(Unknown), QString("BİLİNMİYOR"));
+        QCOMPARE(words::StateWord(devices::State::NotChecked), QString("TEST EDİLMEDİ"));
+    }
+
     // One long value must not push the table's columns across the screen: the cell is cut with
     // "…", the JSON keeps it whole.
     void longCellsAreCut()
@@ -271,7 +320,7 @@ private slots:
                              .state = devices::State::Ok,
                              .ms = 40}}};
         const QStringList table = FormatTable(r).split('\n', Qt::SkipEmptyParts);
-        const qsizetype target = table[1].indexOf("HEDEF"), state = table[1].indexOf("SONUÇ");
+        const qsizetype target = table[1].indexOf("AD/ADRES"), state = table[1].indexOf("SONUÇ");
         QVERIFY2(state - target <= 42, qPrintable(table[1]));
         QCOMPARE(table[2].mid(target, state - target).trimmed(), QString(39, 'k') + "…");
         QCOMPARE(table[3].mid(target, state - target).trimmed(), QString(38, 'e') + "…");

@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTcpServer>
@@ -281,11 +282,11 @@ private slots:
 
         QCOMPARE(rowsOf(w->model()), QStringLiteral("Yazıcı 1|mutfak|TAMAM\n"
                                                     "Yazıcı 2|kayip|HATA\n"
-                                                    "Ağ 1|127.0.0.1|TAMAM\n"
-                                                    "Ağ 2|127.0.0.2|UYARI\n"
+                                                    "Ağ yazıcısı 1|127.0.0.1|TAMAM\n"
+                                                    "Ağ yazıcısı 2|127.0.0.2|UYARI\n"
                                                     "Müşteri ekranı|COM1|TAMAM\n"
-                                                    "Ekranlar|1|TAMAM\n"
-                                                    "Barkod okuyucu||DENETLENMEDİ"));
+                                                    "Monitörler|1|TAMAM\n"
+                                                    "Barkod okuyucu||TEST EDİLMEDİ"));
         QVERIFY(rowsWhileRunning >= 1);
         QVERIFY(buttonsOffWhileRunning);
         QVERIFY(button(*w, QStringLiteral("TEKRAR TEST ET"))->isEnabled());
@@ -295,7 +296,7 @@ private slots:
         // State is never colour alone: a word and an icon besides.
         QVERIFY(!w->model().index(1, summary::StateColumn).data(Qt::DecorationRole).value<QIcon>().isNull());
         QVERIFY(w->statusText().startsWith(QStringLiteral("Son test: ")));
-        QVERIFY2(w->statusText().endsWith(QStringLiteral(" — 4 sorunsuz, 1 uyarı, 1 hatalı")),
+        QVERIFY2(w->statusText().endsWith(QStringLiteral(" — 4 tamam, 1 uyarı, 1 hata, 0 test edilmedi")),
                  qPrintable(w->statusText()));
         // Today's square of each device holds its state; the days before it were not checked.
         const QVariantList days =
@@ -374,13 +375,12 @@ private slots:
             QStringList rows;
             for (int r = 0; r < 4; ++r)
                 rows << w->model().index(r, summary::StateColumn).data().toString() + QLatin1Char(' ') +
-                            w->model().index(r, summary::ReasonColumn).data().toString().replace('\n', ": ");
+                            w->model().index(r, summary::ReasonColumn).data().toString();
             return rows;
         };
-        const QString paperOut = QStringLiteral("Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin.");
-        const QStringList notReady{"HATA tcpkagit YAZICISI HAZIR DEĞİL: " + paperOut,
-                                   "HATA serikagit YAZICISI HAZIR DEĞİL: " + paperOut,
-                                   "HATA usbkagit YAZICISI HAZIR DEĞİL: " + paperOut, "TAMAM "};
+        const QStringList notReady{"HATA tcpkagit YAZICISI HAZIR DEĞİL. KAĞIT BİTTİ",
+                                   "HATA serikagit YAZICISI HAZIR DEĞİL. KAĞIT BİTTİ",
+                                   "HATA usbkagit YAZICISI HAZIR DEĞİL. KAĞIT BİTTİ", "TAMAM "};
         QCOMPARE(printerRows(), notReady);
         // Who answered, where its device ID tells: in the row's tooltip, the layout as it was.
         const QString usbTip = w->model().index(2, summary::TargetColumn).data(Qt::ToolTipRole).toString();
@@ -409,8 +409,8 @@ private slots:
         button(*w, QStringLiteral("FİŞLE TEST ET"))->click();
         QVERIFY(receipts.wait(60000));
         QCOMPARE(printerRows().mid(0, 2),
-                 (QStringList{"HATA tcpkagit YAZICISI FİŞİ BASAMADI: " + paperOut,
-                              "HATA serikagit YAZICISI FİŞİ BASAMADI: " + paperOut}));
+                 (QStringList{"HATA tcpkagit YAZICISI FİŞİ BASAMADI. KAĞIT BİTTİ",
+                              "HATA serikagit YAZICISI FİŞİ BASAMADI. KAĞIT BİTTİ"}));
         QVERIFY(tcpPrinter.printed.startsWith("\x1b@") && serialPrinter.printed.startsWith("\x1b@"));
         w.reset();
         for (const char* queue : {"tcpkagit", "serikagit", "usbkagit"})
@@ -433,8 +433,7 @@ private slots:
         button(*w, QStringLiteral("RAPORU YAZDIR"))->click();
         QVERIFY(printed.wait(30000));
         QVERIFY2(!printed.first().first().toBool(), qPrintable(w->statusText()));
-        QVERIFY2(w->statusText().contains(
-                     QStringLiteral("rapor yazdırılamadı: biten: Kağıt bitti. Yazıcıya kağıt takıp")),
+        QVERIFY2(w->statusText().contains(QStringLiteral("rapor yazdırılamadı (biten). KAĞIT BİTTİ")),
                  qPrintable(w->statusText()));
         w.reset();
         QVERIFY(m_cups->removeQueue(QStringLiteral("biten")));
@@ -450,16 +449,21 @@ private slots:
         QVERIFY2(lines.size() >= 10, qPrintable(copied));
         QCOMPARE(lines[0], QStringLiteral("Donanım Durumu"));
         QVERIFY(lines[1].contains(QSysInfo::machineHostName()));
-        QVERIFY(lines[2].startsWith(QStringLiteral("Zaman: 20")));
+        // The date as people read it ("13.12.2026 16:23"), the columns under the one set of headers.
+        QVERIFY2(QRegularExpression("^Zaman: \\d\\d\\.\\d\\d\\.20\\d\\d \\d\\d:\\d\\d$")
+                     .match(lines[2])
+                     .hasMatch(),
+                 qPrintable(lines[2]));
         QCOMPARE(lines[3], QStringLiteral("Sürüm: vorkasta 9.9.9"));
-        QVERIFY2(lines[5].startsWith(QStringLiteral("Yazıcı 2")) &&
-                     lines[5].contains(QStringLiteral("HATA")) &&
-                     lines[5].contains(QStringLiteral("BULUNAMADI")),
-                 qPrintable(lines[5]));
-        QVERIFY2(lines[7].contains(QStringLiteral("UYARI")) &&
-                     lines[7].contains(QStringLiteral("Yazıcının durumu alınamadı.")),
-                 qPrintable(copied));
-        QCOMPARE(lines.last(), QStringLiteral("4 sorunsuz, 1 uyarı, 1 hatalı"));
+        QCOMPARE(lines[4].split(' ', Qt::SkipEmptyParts),
+                 (QStringList{"AYGIT", "AD/ADRES", "SONUÇ", "SÜRE", "AÇIKLAMA"}));
+        QVERIFY2(lines[6].startsWith(QStringLiteral("Yazıcı 2")) &&
+                     lines[6].contains(QStringLiteral("HATA")) &&
+                     lines[6].contains(QStringLiteral("BULUNAMADI")),
+                 qPrintable(lines[6]));
+        QVERIFY(lines[8].contains(QStringLiteral("UYARI")) &&
+                lines[8].contains(QStringLiteral("bilinmiyor")));
+        QCOMPARE(lines.last(), QStringLiteral("4 tamam, 1 uyarı, 1 hata, 0 test edilmedi"));
 
         QSignalSpy printed(w.get(), &SummaryWindow::reportPrinted);
         button(*w, QStringLiteral("RAPORU YAZDIR"))->click();
@@ -537,9 +541,9 @@ private slots:
         QVERIFY(!print->isEnabled()); // one report at a time
         QVERIFY(printed.wait(30000));
         QCOMPARE(printed.first().first().toBool(), false);
-        QVERIFY2(
-            w->statusText().contains(QStringLiteral("rapor yazdırılamadı: kapali: Fiş 2 saniyede basılmadı")),
-            qPrintable(w->statusText()));
+        QVERIFY2(w->statusText().contains(
+                     QStringLiteral("rapor yazdırılamadı (kapali). Fiş 2 saniyede basılmadı")),
+                 qPrintable(w->statusText()));
         QVERIFY(print->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")),
                                   0, 10000);
@@ -581,6 +585,161 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(m_cups->jobCount(QStringLiteral("not-completed"), QStringLiteral("kapali")), 0);
         QVERIFY(m_cups->removeQueue(QStringLiteral("kapali")));
+    }
+
+    // One till through every front-end: the check's JSON, its table and status line, this window
+    // and the fleet report rendered by the playbook. Each names the devices, their states and
+    // the columns in the same words, the words table's.
+    void everyFrontEndSpeaksTheSameWords()
+    {
+        QTemporaryDir till;
+        const QString exe = till.filePath(QStringLiteral("vorkasta"));
+        QVERIFY(QFile::copy(QStringLiteral(VORKASTA_EXE), exe));
+        QVERIFY(QFile::link(QStringLiteral(PING_ADAPTER_DIR), till.filePath(QStringLiteral("adapters"))));
+        QVERIFY(QFile::copy(m_folder->file(), ayarmodul::SettingsPathIn(till.path())));
+        // As over SSH: no window system, so the monitors are not tested.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("CUPS_SERVER"), m_cups->socketPath());
+        env.insert(QStringLiteral("VORKASTA_ESCPOS_PORT"), QString::number(m_statusPort));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), m_state->path());
+        const auto run = [&](const QStringList& args) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(exe, args);
+            if (!p.waitForStarted(10000) ||
+                !QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60000))
+                return QByteArray();
+            return p.readAllStandardOutput();
+        };
+
+        // name -> state word, in each front-end's own words.
+        using Said = QMap<QString, QString>;
+        const QStringList states{words::StateWord(State::Ok), words::StateWord(State::Warning),
+                                 words::StateWord(State::Failed), words::StateWord(State::NotChecked)};
+
+        const QJsonObject json =
+            QJsonDocument::fromJson(run({QStringLiteral("--check"), QStringLiteral("--json")})).object();
+        const QJsonArray devices = json[u"devices"].toArray();
+        QVERIFY2(devices.size() >= 5, qPrintable(QJsonDocument(json).toJson()));
+        Said fromJson;
+        int ok = 0, warned = 0, failed = 0, untested = 0;
+        for (const QJsonValue& d : devices) {
+            const std::optional<int> slot =
+                d[u"slot"].isNull() ? std::nullopt : std::optional<int>(d[u"slot"].toInt());
+            QCOMPARE(d[u"name"].toString(), words::DeviceName(d[u"kind"].toString(), slot));
+            fromJson.insert(d[u"name"].toString(), d[u"state"].toString());
+            const QString state = d[u"state"].toString();
+            ok += state == states[0];
+            warned += state == states[1];
+            failed += state == states[2];
+            untested += state == states[3];
+        }
+        QVERIFY2(states.contains(fromJson.value(QStringLiteral("Yazıcı 1"))),
+                 qPrintable(fromJson.value("Yazıcı 1")));
+        QCOMPARE(fromJson.value(QStringLiteral("Yazıcı 2")), words::StateWord(State::Failed));
+        QCOMPARE(fromJson.value(QStringLiteral("Ağ yazıcısı 2")), words::StateWord(State::Warning));
+        QCOMPARE(fromJson.value(QStringLiteral("Monitörler")), words::StateWord(State::NotChecked));
+
+        // The table: its headers, and each row's name and state under them.
+        const QStringList lines =
+            QString::fromUtf8(run({QStringLiteral("--check")})).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == devices.size() + 3, qPrintable(lines.join('\n')));
+        QCOMPARE(lines[1].split(QLatin1Char(' '), Qt::SkipEmptyParts), words::Headers());
+        const auto cell = [&](const QString& row, words::Column c) {
+            const qsizetype from = lines[1].indexOf(words::Header(c));
+            const qsizetype to = c == words::Column::Reason
+                                     ? row.size()
+                                     : lines[1].indexOf(words::Header(words::Column(int(c) + 1)));
+            return row.mid(from, to - from).trimmed();
+        };
+        Said fromTable;
+        for (const QString& row : lines.mid(2, devices.size()))
+            fromTable.insert(cell(row, words::Column::Device), cell(row, words::Column::State));
+        QCOMPARE(fromTable, fromJson);
+        // The status line and the table's last line count the same states in the same words.
+        const QString counts = words::Counts(ok, warned, failed, untested);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("VORKASTA ") + words::TillStateWord(2) + " - " + counts +
+                                     ". "),
+                 qPrintable(lines[0]));
+        for (const QString& name : fromJson.keys())
+            if (fromJson[name] == states[1] || fromJson[name] == states[2])
+                QVERIFY2(lines[0].contains(name + QLatin1Char(' ')), qPrintable(name));
+        QVERIFY2(lines.last().startsWith(words::TillStateWord(2) + " - " + counts + " ("),
+                 qPrintable(lines.last()));
+
+        // The window: the same names and states for the same devices (its monitors can be
+        // tested here), the scanner not tested, and its headers the same words in the same order.
+        auto w = opened(setup());
+        Said fromWindow;
+        for (int r = 0; r < w->model().rowCount(); ++r)
+            fromWindow.insert(w->model().index(r, summary::DeviceColumn).data().toString(),
+                              w->model().index(r, summary::StateColumn).data().toString());
+        QCOMPARE(fromWindow.value(QStringLiteral("Barkod okuyucu")), words::StateWord(State::NotChecked));
+        for (const QString& name : fromJson.keys())
+            if (name != QStringLiteral("Monitörler"))
+                QVERIFY2(fromWindow.value(name) == fromJson[name],
+                         qPrintable(name + ": " + fromWindow.value(name) + " / " + fromJson[name]));
+        QVERIFY(fromWindow.contains(QStringLiteral("Monitörler")));
+        for (const QString& state : fromWindow)
+            QVERIFY2(states.contains(state), qPrintable(state));
+        QStringList windowHeaders;
+        for (int c = 0; c < summary::DaysColumn; ++c)
+            windowHeaders << w->model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        QStringList shared = words::Headers();
+        shared.removeAll(words::Header(words::Column::Slot)); // the name holds the slot here
+        QCOMPARE(windowHeaders, shared);
+        w.reset();
+
+        // The fleet report as the playbook renders it for this till.
+        const QString inventory = till.filePath(QStringLiteral("inventory.yml"));
+        QFile f(inventory);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("tills:\n"
+                               "  vars:\n"
+                               "    ansible_connection: local\n"
+                               "    ansible_python_interpreter: /usr/bin/python3\n"
+                               "  hosts:\n"
+                               "    kasa-1: {vorkasta_path: \"%1\"}\n")
+                    .arg(exe)
+                    .toUtf8());
+        f.close();
+        QProcess ansible;
+        QProcessEnvironment ansibleEnv = env;
+        ansibleEnv.insert(QStringLiteral("ANSIBLE_HOME"), till.filePath(QStringLiteral("ansible")));
+        ansibleEnv.insert(QStringLiteral("ANSIBLE_LOCAL_TEMP"), till.filePath(QStringLiteral("ansible/tmp")));
+        ansibleEnv.insert(QStringLiteral("ANSIBLE_REMOTE_TEMP"),
+                          till.filePath(QStringLiteral("ansible/tmp")));
+        ansibleEnv.insert(QStringLiteral("ANSIBLE_NOCOLOR"), QStringLiteral("1"));
+        ansible.setProcessEnvironment(ansibleEnv);
+        ansible.setProcessChannelMode(QProcess::MergedChannels);
+        const QString report = till.filePath(QStringLiteral("report"));
+        ansible.start(QStringLiteral("ansible-playbook"),
+                      {QStringLiteral("-i"), inventory, QStringLiteral(FLEET_PLAYBOOK), QStringLiteral("-e"),
+                       "fleet_report_dir=" + report});
+        QVERIFY2(ansible.waitForStarted(10000), "ansible-playbook (Debian's ansible-core) is missing");
+        // This process serves the status port the check asks: its events go on meanwhile.
+        QVERIFY(QTest::qWaitFor([&] { return ansible.state() == QProcess::NotRunning; }, 240000));
+        const QByteArray log = ansible.readAll();
+        QVERIFY2(ansible.exitCode() == 0, log.constData());
+        QFile html(report + QStringLiteral("/fleet.html"));
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(html.readAll());
+        QStringList fleetHeaders;
+        for (const QRegularExpressionMatch& m :
+             QRegularExpression(QStringLiteral("<th>([^<]*)</th>")).globalMatch(page))
+            fleetHeaders << m.captured(1);
+        QCOMPARE(fleetHeaders, QStringList{QStringLiteral("KASA")} + words::Headers());
+        Said fromFleet;
+        for (const QRegularExpressionMatch& m :
+             QRegularExpression(QStringLiteral("<tr "
+                                               "class=\"[^\"]*\"><td>kasa-1</td><td>([^<]+)</td><td>[^<]*</"
+                                               "td><td>[^<]*</td><td>([^<]*)</td>"))
+                 .globalMatch(page))
+            fromFleet.insert(m.captured(1), m.captured(2));
+        QCOMPARE(fromFleet, fromJson);
     }
 
     // Two checks from the command line and one opening of the window: three lines, each a
@@ -764,7 +923,7 @@ private slots:
 
         auto w = opened(setup());
         QVERIFY2(w->statusText().endsWith(QStringLiteral(" — ") + problem), qPrintable(w->statusText()));
-        QCOMPARE(rowsOf(w->model()), QStringLiteral("Barkod okuyucu||DENETLENMEDİ"));
+        QCOMPARE(rowsOf(w->model()), QStringLiteral("Barkod okuyucu||TEST EDİLMEDİ"));
         QVERIFY(w->reportText().endsWith(problem + QLatin1Char('\n')));
         const QList<QByteArray> lines = historyLines(historyPath());
         QCOMPARE(lines.size(), 1);
@@ -843,7 +1002,7 @@ private slots:
         auto w = opened(setup(layout));
         const int scannerRow = w->model().rowCount() - 1;
         QCOMPARE(w->model().index(scannerRow, summary::StateColumn).data().toString(),
-                 QStringLiteral("DENETLENMEDİ"));
+                 QStringLiteral("TEST EDİLMEDİ"));
         button(*w, QStringLiteral("BARKOD OKUT"))->click();
         QVERIFY(w->scanInput()->isVisible() && w->scanInput()->reading());
         QSignalSpy read(w.get(), &SummaryWindow::scanFinished);
@@ -864,10 +1023,9 @@ private slots:
         const QJsonArray devices = QJsonDocument::fromJson(lines[1]).object()["devices"].toArray();
         QCOMPARE(devices.size(), 1);
         QCOMPARE(devices[0]["kind"].toString(), QStringLiteral("scanner"));
-        QVERIFY2(
-            w->reportText().contains(QStringLiteral("Barkod okuyucu: ") + words::StateWord(State(state))),
-            qPrintable(w->reportText()));
-        QVERIFY(w->reportText().contains(QStringLiteral(" (okundu: ")));
+        QVERIFY2(w->reportText().contains(QStringLiteral("Barkod okuyucu ") + words::StateWord(State(state))),
+                 qPrintable(w->reportText()));
+        QVERIFY(w->reportText().contains(QStringLiteral(" (okundu ")));
         // A later run shows the last reading in its row, and records only its own devices.
         QSignalSpy again(w.get(), &SummaryWindow::runFinished);
         button(*w, QStringLiteral("TEKRAR TEST ET"))->click();
@@ -882,7 +1040,7 @@ private slots:
     }
 
     // A till with nothing configured: a reading of the scanner does not make a later run a
-    // till with devices. That run warns "AYARLI AYGIT YOK" and counts only its own devices.
+    // till with devices. That run warns "TANIMLI AYGIT YOK" and counts only its own devices.
     void scanDoesNotDecideALaterRun()
     {
         for (const char* key : {"MUTFAK1", "MUTFAK2"})
@@ -905,7 +1063,7 @@ private slots:
         const QJsonObject run = QJsonDocument::fromJson(historyLines(historyPath()).last()).object();
         QCOMPARE(run["status"].toInt(), 1);
         QCOMPARE(run["devices"].toArray().size(), 1); // the monitors alone
-        QVERIFY2(w->statusText().contains(QStringLiteral(" — 1 sorunsuz, 0 uyarı, 0 hatalı")),
+        QVERIFY2(w->statusText().contains(QStringLiteral(" — 1 tamam, 0 uyarı, 0 hata, 0 test edilmedi")),
                  qPrintable(w->statusText()));
     }
 
@@ -1043,7 +1201,7 @@ private slots:
         QTest::addColumn<QString>("queue");
         QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("status");
-        const QString printed = QStringLiteral("servis fişi basıldı: mutfak");
+        const QString printed = QStringLiteral("servis fişi basıldı (mutfak)");
         QTest::newRow("right click") << "mutfak"
                                      << "right click" << printed;
         QTest::newRow("Menu key") << "mutfak"

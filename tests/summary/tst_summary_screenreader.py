@@ -40,20 +40,20 @@ def run(s, P, app):
     if len(rows) == 4:
         check(rows[0][:3] == ["Yazıcı 1", "Kasa", "HATA"], "the printer's row reads %r" % rows[0][:3])
         check(rows[1][:3] == ["Müşteri ekranı", "COM7", "HATA"], "the display's row reads %r" % rows[1][:3])
-        check(rows[2][0] == "Ekranlar", "the monitors' row reads %r" % rows[2][:3])
-        check(rows[3][0] == "Barkod okuyucu" and rows[3][2] == "DENETLENMEDİ",
+        check(rows[2][0] == "Monitörler", "the monitors' row reads %r" % rows[2][:3])
+        check(rows[3][0] == "Barkod okuyucu" and rows[3][2] == "TEST EDİLMEDİ",
               "the scanner's row reads %r" % rows[3][:3])
         check(rows[0][5].startswith("14 gün: "), "the days are read as %r" % rows[0][5])
     t = table.queryTable()
     headers = [t.getColumnHeader(c).name for c in range(t.nColumns)]
-    check(headers == ["Aygıt", "Hedef", "Durum", "Süre", "Neden", "Son 14 gün"], "the headers read %r" % headers)
+    check(headers == ["AYGIT", "AD/ADRES", "SONUÇ", "SÜRE", "AÇIKLAMA", "SON 14 GÜN"], "the headers read %r" % headers)
     names = s.names(s.find_all(app, P.ROLE_PUSH_BUTTON))
     check(all(b in names for b in BUTTONS), "the buttons are named %r" % names)
 
     # The run's conclusion, as the status line under the buttons shows it, and what a button
     # adds to it.
     line = s.status_line(app)
-    check(line.startswith("Son test: ") and line.endswith(" — 1 sorunsuz, 0 uyarı, 2 hatalı"),
+    check(line.startswith("Son test: ") and line.endswith(" — 1 tamam, 0 uyarı, 2 hata, 0 test edilmedi"),
           "the status line reads %r" % line)
     s.press(s.find(app, P.ROLE_PUSH_BUTTON, "RAPORU KOPYALA"))
     check(atspi.wait_until(lambda: s.status_line(app).endswith("; rapor panoya kopyalandı"), timeout=10),
