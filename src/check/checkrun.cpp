@@ -378,7 +378,8 @@ void CheckRun::giveUp(const QString& why)
         const QString first =
             v.kind == QLatin1String("printer")   ? words::PrinterNotAsked(v.target)
             : v.kind == QLatin1String("service") ? words::ServiceNotPrinted(v.target)
-            : v.kind == QLatin1String("network") ? v.target + QStringLiteral(" Nolu IP Bağlantı kurulamadı ")
+            : v.kind == QLatin1String("network")
+                ? words::AddressUnreachable(v.target).section(QLatin1Char('\n'), 0, 0)
             : v.kind == QLatin1String("display") ? DisplayFailureMessage(SerialResult::failed(why))
             : v.kind == QLatin1String("scale")   ? words::ScaleLineFailed({}).section(QLatin1Char('\n'), 0, 0)
                                                  : v.target;

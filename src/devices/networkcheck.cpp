@@ -18,7 +18,7 @@ devices::Verdict address(int slot, const QString& target)
 devices::Verdict Invalid(int slot, const QString& target)
 {
     devices::Verdict v = address(slot, target);
-    v.message = target + QStringLiteral(" GEÇERSİZ IP ADRESİ");
+    v.message = words::AddressInvalid(target);
     return v;
 }
 
@@ -27,7 +27,7 @@ devices::Verdict Unreachable(int slot, const QString& target, std::optional<qint
 {
     devices::Verdict v = address(slot, target);
     v.ms = ms;
-    v.message = target + QStringLiteral(" Nolu IP Bağlantı kurulamadı ");
+    v.message = words::AddressUnreachable(target);
     v.detail = lastLine;
     return v;
 }

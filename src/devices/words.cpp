@@ -413,10 +413,11 @@ QString DrawerKickSent()
 
 QString DrawerNoSensor(const QString& whyUnknown)
 {
-    const QString ip = QStringLiteral("yuvanın IP numarası yok");
-    return whyUnknown.isEmpty()
-               ? QStringLiteral("Çekmece sensörü okunmadı (%1).").arg(ip)
-               : QStringLiteral("Çekmece sensörü okunmadı (%1; %2).").arg(StatusNotAsked(whyUnknown), ip);
+    // A detail: what was asked and why nothing came, without the printer's own advice.
+    QString said = QStringLiteral("Çekmece sensörü okunmadı.");
+    if (!whyUnknown.isEmpty())
+        said += QStringLiteral(" Yazıcının durumu alınamadı. ") + Sentence(whyUnknown);
+    return said + QStringLiteral(" Yuvanın IP numarası yok, durum portu sorulamadı.");
 }
 
 QString DrawerStateUnknown()
@@ -1040,6 +1041,19 @@ QString TimedOut(int limitMs)
 {
     return QStringLiteral("Test %1 içinde bitmedi. Aygıtın gücüne ve kablosuna bakıp yeniden test edin.")
         .arg(Seconds(limitMs));
+}
+
+QString AddressInvalid(const QString& address)
+{
+    return address + QStringLiteral(" GEÇERSİZ IP ADRESİ\nIP numarası dört sayıdan oluşur (örneğin "
+                                    "192.168.1.50). YAZICI AYARLARI'nda yuvanın IP numarasını düzeltin.");
+}
+
+QString AddressUnreachable(const QString& address)
+{
+    // The console's own words first, so the installer knows the line.
+    return address + QStringLiteral(" Nolu IP Bağlantı kurulamadı \nAdres ping'e yanıt vermedi. Yazıcının "
+                                    "açık ve ağa bağlı olduğuna, YAZICI AYARLARI'ndaki IP numarasına bakın.");
 }
 
 } // namespace words

@@ -211,6 +211,11 @@ bool HasAction(const QString& sentences);
 // checking the printer's power, paper and cable.
 QString WithAction(const QString& cause);
 
+// A network printer's address: the first lines as the console says them ("127.0.0.1 GEÇERSİZ IP
+// ADRESİ", "127.0.0.1 Nolu IP Bağlantı kurulamadı "), then the cause and what to do.
+QString AddressInvalid(const QString& address);
+QString AddressUnreachable(const QString& address);
+
 // The till's state as the monitoring status says it: 0 "TAMAM", 1 "UYARI", 2 "HATA", and
 // anything else "BİLİNMİYOR" (the check could not run, or its result could not be kept).
 QString TillStateWord(int status);

@@ -324,7 +324,10 @@ private slots:
             {"network", "127.0.0.6", true, true,
              "Bağlantı var\nYazıcının durumu alınamadı. Yazıcı durum portunda bağlantı kabul "
              "etmiyor. " CAUSE_CHECK},
-            {"network", "127.0.0.1;reboot", false, false, "127.0.0.1;reboot GEÇERSİZ IP ADRESİ"},
+            {"network", "127.0.0.1;reboot", false, false,
+             "127.0.0.1;reboot GEÇERSİZ IP ADRESİ\nIP numarası dört sayıdan oluşur (örneğin 192.168.1.50). "
+             "YAZICI "
+             "AYARLARI'nda yuvanın IP numarasını düzeltin."},
             {"display", "COM7", false, false,
              "COM PORT AÇILAMADI  AYARLARINIZI KONTROL EDİNİZ\nCOM7 diye bir port yok. Aygıtı takın ya da "
              "port "
@@ -362,10 +365,10 @@ private slots:
         QVERIFY2(said.value(0).startsWith("VORKASTA BİLİNMİYOR - Prometheus dosyası yazılamadı (" +
                                           unwritableFile + ", "),
                  unwritable.out.constData());
-        QVERIFY2(
-            said.value(0).contains(" olduğuna bakın. 1 tamam, 0 uyarı, 2 hata, 0 test edilmedi. Yazıcı 2 "
-                                   "kayip YAZICISI BULUNAMADI. Yazıcı 3 durdu YAZICISI DURDURULMUŞ"),
-            qPrintable(said.value(0)));
+        QVERIFY2(said.value(0).contains(
+                     " olduğuna bakın. 1 tamam, 0 uyarı, 2 hata, 0 test edilmedi. Yazıcı 2 "
+                     "kayip YAZICISI BULUNAMADI. " CAUSE_NOT_FOUND " Yazıcı 3 durdu YAZICISI DURDURULMUŞ. "),
+                 qPrintable(said.value(0)));
         QVERIFY(said.value(0).contains(" | printer_1="));
         QVERIFY(said.value(3).contains("kayip YAZICISI BULUNAMADI"));
         QVERIFY2(unwritable.err.isEmpty(), unwritable.err.constData());
@@ -384,10 +387,10 @@ private slots:
         const QStringList lines = QString::fromUtf8(table.out).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1 + 1 + 9 + 1);
         // The failing devices first, then the warning ones, each by its slot and why.
-        QVERIFY2(
-            lines[0].startsWith("VORKASTA HATA - 2 tamam, 2 uyarı, 5 hata, 0 test edilmedi. Yazıcı 2 kayip "
-                                "YAZICISI BULUNAMADI. Yazıcı 3 durdu YAZICISI DURDURULMUŞ. "),
-            qPrintable(lines[0]));
+        QVERIFY2(lines[0].startsWith(
+                     "VORKASTA HATA - 2 tamam, 2 uyarı, 5 hata, 0 test edilmedi. Yazıcı 2 kayip "
+                     "YAZICISI BULUNAMADI. " CAUSE_NOT_FOUND " Yazıcı 3 durdu YAZICISI DURDURULMUŞ. "),
+                 qPrintable(lines[0]));
         qsizetype at = 0;
         for (const char* said :
              {"Ağ yazıcısı 2 (127.0.0.4) ", "Ağ yazıcısı 5 127.0.0.1;reboot GEÇERSİZ IP ADRESİ. ",
@@ -422,7 +425,10 @@ private slots:
             const QString address = QStringLiteral("127.0.0.%1").arg(n);
             const QJsonObject d = o.device("network", address);
             QVERIFY(!d["ok"].toBool());
-            QCOMPARE(d["reason"].toString(), address + " Nolu IP Bağlantı kurulamadı");
+            QCOMPARE(d["reason"].toString(), address +
+                                                 " Nolu IP Bağlantı kurulamadı\nAdres ping'e yanıt vermedi. "
+                                                 "Yazıcının açık ve ağa bağlı olduğuna, YAZICI "
+                                                 "AYARLARI'ndaki IP numarasına bakın.");
             QCOMPARE(d["slot"].toInt(), n);
         }
     }
@@ -1055,11 +1061,12 @@ private slots:
                  (QStringList{
                      "host,till_status,kind,slot,target,ok,warning,ms,reason,name,state",
                      "\"kasa-kapali\",3,,,,,,,\"" + unreached + "\",,\"BİLİNMİYOR\"",
-                     "\"kasa-eksik\",2,\"printer\",1,\"kayip\",false,false,MS,\"kayip YAZICISI "
-                     "BULUNAMADI\",\"Yazıcı 1\",\"HATA\"",
+                     // A quoted field keeps the reason's second line.
+                     "\"kasa-eksik\",2,\"printer\",1,\"kayip\",false,false,MS,\"kayip YAZICISI BULUNAMADI",
+                     CAUSE_NOT_FOUND "\",\"Yazıcı 1\",\"HATA\"",
                      "\"kasa-eksik\",2,\"printer\",2,\"mutfak\",true,false,MS,\"\",\"Yazıcı 2\",\"TAMAM\"",
-                     "\"kasa-eksik\",2,\"printer\",3,\"'=1+2\",false,false,MS,\"'=1+2 YAZICISI "
-                     "BULUNAMADI\",\"Yazıcı 3\",\"HATA\"",
+                     "\"kasa-eksik\",2,\"printer\",3,\"'=1+2\",false,false,MS,\"'=1+2 YAZICISI BULUNAMADI",
+                     CAUSE_NOT_FOUND "\",\"Yazıcı 3\",\"HATA\"",
                      "\"kasa-yok\",3,,,,,,,\"" + noProgramSaid + "\",,\"BİLİNMİYOR\"",
                      "\"kasa-bos\",1,,,,,,,\"TANIMLI AYGIT YOK\",,\"UYARI\"",
                      "\"kasa-saglam\",0,\"printer\",1,\"mutfak\",true,false,MS,\"\",\"Yazıcı 1\",\"TAMAM\"",
@@ -1111,8 +1118,9 @@ private slots:
             << int(DrawerPrinter::Opens) << false << true << 0 << "çekmece sensörü değişti" << true;
         QTest::newRow("link without a back channel, no address")
             << int(DrawerPrinter::Opens) << false << false << 0
-            << "Çekmece sensörü okunmadı (durum sorulamadı: 500 ms içinde yanıt gelmedi; yuvanın IP numarası "
-               "yok)."
+            << "Çekmece sensörü okunmadı. Yazıcının durumu alınamadı. 500 ms içinde yanıt gelmedi. Yuvanın "
+               "IP "
+               "numarası yok, durum portu sorulamadı."
             << false;
     }
     void drawerSensorSaysWhetherItOpened()

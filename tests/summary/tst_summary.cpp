@@ -378,9 +378,10 @@ private slots:
                             w->model().index(r, summary::ReasonColumn).data().toString();
             return rows;
         };
-        const QStringList notReady{"HATA tcpkagit YAZICISI HAZIR DEĞİL. KAĞIT BİTTİ",
-                                   "HATA serikagit YAZICISI HAZIR DEĞİL. KAĞIT BİTTİ",
-                                   "HATA usbkagit YAZICISI HAZIR DEĞİL. KAĞIT BİTTİ", "TAMAM "};
+        const QString paperOut = QStringLiteral("Kağıt bitti. Yazıcıya kağıt takıp yeniden test edin.");
+        const QStringList notReady{"HATA tcpkagit YAZICISI HAZIR DEĞİL. " + paperOut,
+                                   "HATA serikagit YAZICISI HAZIR DEĞİL. " + paperOut,
+                                   "HATA usbkagit YAZICISI HAZIR DEĞİL. " + paperOut, "TAMAM "};
         QCOMPARE(printerRows(), notReady);
         // Who answered, where its device ID tells: in the row's tooltip, the layout as it was.
         const QString usbTip = w->model().index(2, summary::TargetColumn).data(Qt::ToolTipRole).toString();
@@ -409,8 +410,8 @@ private slots:
         button(*w, QStringLiteral("FİŞLE TEST ET"))->click();
         QVERIFY(receipts.wait(60000));
         QCOMPARE(printerRows().mid(0, 2),
-                 (QStringList{"HATA tcpkagit YAZICISI FİŞİ BASAMADI. KAĞIT BİTTİ",
-                              "HATA serikagit YAZICISI FİŞİ BASAMADI. KAĞIT BİTTİ"}));
+                 (QStringList{"HATA tcpkagit YAZICISI FİŞİ BASAMADI. " + paperOut,
+                              "HATA serikagit YAZICISI FİŞİ BASAMADI. " + paperOut}));
         QVERIFY(tcpPrinter.printed.startsWith("\x1b@") && serialPrinter.printed.startsWith("\x1b@"));
         w.reset();
         for (const char* queue : {"tcpkagit", "serikagit", "usbkagit"})
@@ -433,7 +434,8 @@ private slots:
         button(*w, QStringLiteral("RAPORU YAZDIR"))->click();
         QVERIFY(printed.wait(30000));
         QVERIFY2(!printed.first().first().toBool(), qPrintable(w->statusText()));
-        QVERIFY2(w->statusText().contains(QStringLiteral("rapor yazdırılamadı (biten). KAĞIT BİTTİ")),
+        QVERIFY2(w->statusText().contains(
+                     QStringLiteral("rapor yazdırılamadı (biten). Kağıt bitti. Yazıcıya kağıt takıp")),
                  qPrintable(w->statusText()));
         w.reset();
         QVERIFY(m_cups->removeQueue(QStringLiteral("biten")));
@@ -462,7 +464,7 @@ private slots:
                      lines[6].contains(QStringLiteral("BULUNAMADI")),
                  qPrintable(lines[6]));
         QVERIFY(lines[8].contains(QStringLiteral("UYARI")) &&
-                lines[8].contains(QStringLiteral("bilinmiyor")));
+                lines[8].contains(QStringLiteral("Yazıcının durumu alınamadı.")));
         QCOMPARE(lines.last(), QStringLiteral("4 tamam, 1 uyarı, 1 hata, 0 test edilmedi"));
 
         QSignalSpy printed(w.get(), &SummaryWindow::reportPrinted);
@@ -1213,7 +1215,7 @@ private slots:
         QTest::newRow("missing queue")
             << "kayip"
             << "Menu key"
-            << "servis fişi basılamadı: kayip YAZICISI BULUNAMADI: " +
+            << "servis fişi basılamadı: kayip YAZICISI BULUNAMADI. " +
                    QStringLiteral("Bu adla kurulu bir yazıcı yok. YAZICI AYARLARI'nda kurulu yazıcılardan "
                                   "birini seçin (kurulu yazıcıları lpstat -p gösterir).");
     }
