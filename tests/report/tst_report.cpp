@@ -2,6 +2,7 @@
 #include "devices/words.h"
 #include "report/formats.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -273,6 +274,35 @@ private slots:
     }
 
     // Numbers, dates and joined lines as people read them, one form for every front-end.
+    // The alert rules are rendered by Prometheus, not by the program: they must still name every
+    // device and state with the words table's words.
+    void alertRulesSpeakTheWordsTable()
+    {
+        QFile f(QStringLiteral(ALERT_RULES));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString rules = QString::fromUtf8(f.readAll());
+        const QStringList summaries =
+            rules.split('\n').filter(QRegularExpression("^\\s*summary: .*\\$labels.kind"));
+        QCOMPARE(summaries.size(), 2);
+        for (const QString& summary : summaries) {
+            QStringList named;
+            auto it = QRegularExpression(R"re(eq \$labels\.kind \\"(\w+)\\" \}\}([^{]+)\{\{)re")
+                          .globalMatch(summary);
+            while (it.hasNext()) {
+                const auto m = it.next();
+                QCOMPARE(m.captured(2), words::DeviceName(m.captured(1), std::nullopt));
+                named << m.captured(1);
+            }
+            QCOMPARE(named, (QStringList{"printer", "network", "display", "monitors", "scanner", "drawer",
+                                         "scale"}));
+        }
+        QVERIFY(summaries[0].endsWith(" " + words::StateWord(devices::State::Failed) + "\""));
+        QVERIFY(summaries[1].endsWith(" " + words::StateWord(devices::State::Warning) + "\""));
+        QVERIFY(rules.contains(": " + words::TillStateWord(Unknown) + ", "));
+        Report empty{.host = "kasa", .expectsDevices = true};
+        QVERIFY(rules.contains("summary: \"{{ $labels.instance }}: " + empty.warning() + "\""));
+    }
+
     void wordsForPeople()
     {
         const QList<std::pair<qint64, QString>> durations{
