@@ -17,10 +17,18 @@ namespace ayarmodul {
 
 namespace {
 
+// The till's own line when its settings cannot be read: what, where, and what to do. The
+// settings belong to the vorkasta group (see the package), so a refusal is mended by joining it.
 QString unreadable(const QString& file, int err)
 {
-    return QStringLiteral("ayar dosyası okunamıyor: ") + file + QStringLiteral(" (") +
-           QString::fromLocal8Bit(std::strerror(err)) + QLatin1Char(')');
+    if (err == EACCES || err == EPERM)
+        return QStringLiteral(
+                   "Ayar dosyası okunamıyor (%1). Bu kullanıcının dosyayı okuma izni yok: kullanıcıyı "
+                   "vorkasta grubuna ekleyin (sudo adduser KULLANICI vorkasta) ve oturumu yeniden "
+                   "açın.")
+            .arg(file);
+    return QStringLiteral("Ayar dosyası okunamıyor (%1, %2). Dosyayı YAZICI AYARLARI ile yeniden kaydedin.")
+        .arg(file, QString::fromLocal8Bit(std::strerror(err)));
 }
 
 // The file's bytes, or why not.
@@ -30,13 +38,18 @@ QString readWhole(const QString& file, QByteArray& content)
     // writer for ever, a device might never end.
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT ? QStringLiteral("ayar dosyası yok: ") + file : unreadable(file, errno);
+        return errno == ENOENT ? QStringLiteral("Ayar dosyası yok (%1). Aygıtları YAZICI AYARLARI ve MÜŞTERİ "
+                                                "EKRAN AYARLARI pencerelerinde kaydedin.")
+                                     .arg(file)
+                               : unreadable(file, errno);
     QString problem;
     struct stat st = {};
     if (::fstat(fd, &st) != 0)
         problem = unreadable(file, errno);
     else if (!S_ISREG(st.st_mode))
-        problem = QStringLiteral("ayar dosyası düzenli bir dosya değil: ") + file;
+        problem = QStringLiteral("Ayar dosyası düzenli bir dosya değil (%1). Onu kaldırıp ayarları YAZICI "
+                                 "AYARLARI ile yeniden kaydedin.")
+                      .arg(file);
     char buf[4096];
     while (problem.isEmpty()) {
         const ssize_t n = ::read(fd, buf, sizeof buf);

@@ -707,11 +707,11 @@ private slots:
         QTest::newRow("no timeout") << QStringList{"--check", "--timeout", "0"} << ""
                                     << "--timeout" << false;
         QTest::newRow("no settings file") << QStringList{"--check"} << "missing"
-                                          << "ayar dosyası yok" << true;
+                                          << "Ayar dosyası yok (" << true;
         QTest::newRow("settings a folder") << QStringList{"--check"} << "folder"
-                                           << "ayar dosyası düzenli bir dosya değil" << true;
+                                           << "Ayar dosyası düzenli bir dosya değil (" << true;
         QTest::newRow("settings a FIFO") << QStringList{"--check"} << "fifo"
-                                         << "ayar dosyası düzenli bir dosya değil" << true;
+                                         << "Ayar dosyası düzenli bir dosya değil (" << true;
     }
     void cannotRunSaysWhyInOneLine()
     {

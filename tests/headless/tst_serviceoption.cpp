@@ -148,7 +148,7 @@ private slots:
         QTest::newRow("beside --check")
             << QStringList{"--check", "--print", "--service", "1"} << true << "birlikte kullanılamaz";
         QTest::newRow("no settings file")
-            << QStringList{"--print", "--service", "1"} << false << "ayar dosyası yok";
+            << QStringList{"--print", "--service", "1"} << false << "Ayar dosyası yok (";
     }
     void cannotRun()
     {

@@ -895,9 +895,9 @@ private slots:
         QTest::addColumn<QString>("obstacle");
         QTest::addColumn<QString>("said");
         QTest::newRow("a folder") << "folder"
-                                  << "ayar dosyası düzenli bir dosya değil: ";
+                                  << "Ayar dosyası düzenli bir dosya değil (";
         QTest::newRow("a link to itself") << "loop"
-                                          << "ayar dosyası okunamıyor: ";
+                                          << "Ayar dosyası okunamıyor (";
     }
     void unreadableSettingsAreSaidAsTheCheckSaysThem()
     {
