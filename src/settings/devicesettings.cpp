@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,12 +22,15 @@ namespace {
 // settings belong to the vorkasta group (see the package), so a refusal is mended by joining it.
 QString unreadable(const QString& file, int err)
 {
-    if (err == EACCES || err == EPERM)
-        return QStringLiteral(
-                   "Ayar dosyası okunamıyor (%1). Bu kullanıcının dosyayı okuma izni yok: kullanıcıyı "
-                   "vorkasta grubuna ekleyin (sudo adduser KULLANICI vorkasta) ve oturumu yeniden "
-                   "açın.")
-            .arg(file);
+    if (err == EACCES || err == EPERM) {
+        const passwd* pw = ::getpwuid(::geteuid());
+        const QString user =
+            pw ? plaintext::Plain(QString::fromLocal8Bit(pw->pw_name)) : QStringLiteral("KULLANICI");
+        return QStringLiteral("Ayar dosyası okunamıyor (%1). Bu kullanıcının dosyayı okuma izni yok: %2 "
+                              "kullanıcısını vorkasta grubuna ekleyin (sudo adduser %2 vorkasta) ve oturumu "
+                              "yeniden açın.")
+            .arg(file, user);
+    }
     return QStringLiteral("Ayar dosyası okunamıyor (%1, %2). Dosyayı YAZICI AYARLARI ile yeniden kaydedin.")
         .arg(file, QString::fromLocal8Bit(std::strerror(err)));
 }

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -712,6 +713,29 @@ private slots:
                                            << "Ayar dosyası düzenli bir dosya değil (" << true;
         QTest::newRow("settings a FIFO") << QStringList{"--check"} << "fifo"
                                          << "Ayar dosyası düzenli bir dosya değil (" << true;
+    }
+    // A user who may not read the settings is told which group gives the right, by name.
+    void settingsRefusedNameTheGroup()
+    {
+        if (::geteuid() != 0)
+            QSKIP("another user needs root");
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("setpriv is not installed");
+        Till till;
+        till.set("MUTFAK1", "mutfak");
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(till.path(), open));
+        QVERIFY(QFile::setPermissions(till.exe(), open));
+        QVERIFY(QFile::setPermissions(till.settings(), QFile::ReadOwner | QFile::WriteOwner));
+        const Outcome o = till.run({"--check", "--only", "printers"}, environment(),
+                                   {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+        QCOMPARE(o.exit, 3);
+        QVERIFY2(o.out.startsWith("VORKASTA BİLİNMİYOR - Ayar dosyası okunamıyor (" +
+                                  till.settings().toUtf8() +
+                                  "). Bu kullanıcının dosyayı okuma izni yok: nobody kullanıcısını vorkasta "
+                                  "grubuna ekleyin (sudo adduser nobody vorkasta) ve oturumu yeniden açın."),
+                 o.out + o.err);
     }
     void cannotRunSaysWhyInOneLine()
     {
