@@ -459,6 +459,11 @@ QString DrawerTimedOut()
         "bağlı olduğunu kontrol edip yeniden test edin.");
 }
 
+QString ScannerNotTested()
+{
+    return QStringLiteral("BARKOD OKUT'a basıp test barkodunu okutun.");
+}
+
 QString ScannerPrompt(const QString& code)
 {
     return QStringLiteral("Test barkodunu okutun (%1; FİŞLE TEST ET'in bastığı fişin altında):").arg(code);

@@ -141,6 +141,8 @@ QString DrawerTimedOut();
 
 // The barcode scanner: the prompt, and what came of the test code.
 QString ScannerPrompt(const QString& code);
+// The scanner's row before anybody scanned: what to press.
+QString ScannerNotTested();
 QString ScannerNothingCame();
 QString ScannerOnlySuffix();
 QString ScannerTypedByHand();

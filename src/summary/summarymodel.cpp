@@ -39,7 +39,7 @@ devices::Verdict untestedScanner()
     devices::Verdict v;
     v.kind = QStringLiteral("scanner");
     v.state = devices::State::NotChecked;
-    v.message = QStringLiteral("BARKOD OKUT ile test edilir");
+    v.message = words::ScannerNotTested();
     return v;
 }
 
