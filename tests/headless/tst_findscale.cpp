@@ -4,6 +4,7 @@
 #include "settings/ayarmodul.h"
 #include "support/cupsharness.h"
 #include "support/fakescale.h"
+#include "support/fleetplaybook.h"
 #include "support/ptypair.h"
 #include "support/tillfolder.h"
 
@@ -271,34 +272,13 @@ private slots:
         till.set("tartiprotokol", "yazdir");
         FakeScale scale(*till.pairs[1], FakeScale::Protocol::PrintLine, line(4800),
                         {{FakeWeight::Kind::Stable, "0.750"}});
-        const QString inventory = m_scratch.filePath("inventory.yml");
-        QFile f(inventory);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("tills:\n"
-                               "  vars:\n"
-                               "    ansible_connection: local\n"
-                               "    ansible_python_interpreter: /usr/bin/python3\n"
-                               "    vorkasta_args: [\"--only\", \"scale\"]\n"
-                               "  hosts:\n"
-                               "    kasa-terazi: {vorkasta_path: \"%1/vorkasta\"}\n")
-                    .arg(till.path())
-                    .toUtf8());
-        f.close();
-        const QString report = m_scratch.filePath("report");
-        QProcess ansible;
-        QProcessEnvironment env = environment();
-        env.insert("ANSIBLE_HOME", m_scratch.filePath("ansible"));
-        env.insert("ANSIBLE_LOCAL_TEMP", m_scratch.filePath("ansible/tmp"));
-        env.insert("ANSIBLE_REMOTE_TEMP", m_scratch.filePath("ansible/tmp"));
-        env.insert("ANSIBLE_NOCOLOR", "1");
-        ansible.setProcessEnvironment(env);
-        ansible.setProcessChannelMode(QProcess::MergedChannels);
-        ansible.start("ansible-playbook",
-                      {"-i", inventory, QStringLiteral(FLEET_PLAYBOOK), "-e", "fleet_report_dir=" + report});
-        QVERIFY2(ansible.waitForStarted(10000), "ansible-playbook (Debian's ansible-core) is missing");
-        QVERIFY(QTest::qWaitFor([&] { return ansible.state() == QProcess::NotRunning; }, 240000));
-        const QByteArray log = ansible.readAll();
-        QVERIFY2(ansible.exitCode() == 0, log.constData());
+        const FleetRun fleet = RunFleetPlaybook(
+            QStringLiteral(FLEET_PLAYBOOK), m_scratch.path(), "    vorkasta_args: [\"--only\", \"scale\"]\n",
+            QStringLiteral("    kasa-terazi: {vorkasta_path: \"%1/vorkasta\"}\n").arg(till.path()),
+            environment());
+        QVERIFY2(fleet.started, "ansible-playbook (Debian's ansible-core) is missing");
+        QVERIFY2(fleet.exit == 0, fleet.log.constData());
+        const QString report = fleet.report;
         QFile html(report + "/fleet.html");
         QVERIFY(html.open(QIODevice::ReadOnly));
         const QString page = QString::fromUtf8(html.readAll());

@@ -6,6 +6,7 @@
 #include "support/cupsharness.h"
 #include "support/executablefile.h"
 #include "support/fakeescpos.h"
+#include "support/fleetplaybook.h"
 #include "support/portholder.h"
 #include "support/ptypair.h"
 #include "support/tillfolder.h"
@@ -1033,42 +1034,24 @@ private slots:
         QVERIFY(emptySettings.open(QIODevice::WriteOnly));
         emptySettings.close();
         const QString noProgram = m_scratch->filePath("yok/vorkasta");
-        const QString inventory = m_scratch->filePath("inventory.yml");
-        QFile f(inventory);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("tills:\n"
-                               "  vars:\n"
-                               "    ansible_connection: local\n"
-                               "    ansible_python_interpreter: /usr/bin/python3\n"
-                               "    vorkasta_args: [\"--only\", \"printers\"]\n"
-                               "    vorkasta_environment: {CUPS_SERVER: \"%1\"}\n"
-                               "  hosts:\n"
-                               "    kasa-saglam: {vorkasta_path: \"%2/vorkasta\"}\n"
-                               "    kasa-eksik: {vorkasta_path: \"%3/vorkasta\"}\n"
-                               "    kasa-bos: {vorkasta_path: \"%4/vorkasta\"}\n"
-                               "    kasa-yok: {vorkasta_path: \"%5\"}\n"
-                               // Python missing: the till answers nothing, as one switched off.
-                               "    kasa-kapali: {ansible_python_interpreter: \"%6/python3\"}\n")
-                    .arg(m_cups->socketPath(), healthy.path(), missing.path(), empty.path(), noProgram,
-                         m_scratch->filePath("yok"))
-                    .toUtf8());
-        f.close();
-        const QString report = m_scratch->filePath("report");
-        QProcess ansible;
-        QProcessEnvironment env = environment();
-        env.insert("ANSIBLE_HOME", m_scratch->filePath("ansible"));
-        env.insert("ANSIBLE_LOCAL_TEMP", m_scratch->filePath("ansible/tmp"));
-        env.insert("ANSIBLE_REMOTE_TEMP", m_scratch->filePath("ansible/tmp"));
-        env.insert("ANSIBLE_NOCOLOR", "1");
-        ansible.setProcessEnvironment(env);
-        ansible.setProcessChannelMode(QProcess::MergedChannels);
-        ansible.start("ansible-playbook",
-                      {"-i", inventory, QStringLiteral(FLEET_PLAYBOOK), "-e", "fleet_report_dir=" + report});
-        QVERIFY2(ansible.waitForStarted(10000), "ansible-playbook (Debian's ansible-core) is missing");
-        QVERIFY(ansible.waitForFinished(240000));
-        const QByteArray log = ansible.readAll();
+        const FleetRun fleet = RunFleetPlaybook(
+            QStringLiteral(FLEET_PLAYBOOK), m_scratch->path(),
+            QStringLiteral("    vorkasta_args: [\"--only\", \"printers\"]\n"
+                           "    vorkasta_environment: {CUPS_SERVER: \"%1\"}\n")
+                .arg(m_cups->socketPath()),
+            QStringLiteral("    kasa-saglam: {vorkasta_path: \"%1/vorkasta\"}\n"
+                           "    kasa-eksik: {vorkasta_path: \"%2/vorkasta\"}\n"
+                           "    kasa-bos: {vorkasta_path: \"%3/vorkasta\"}\n"
+                           "    kasa-yok: {vorkasta_path: \"%4\"}\n"
+                           // Python missing: the till answers nothing, as one switched off.
+                           "    kasa-kapali: {ansible_python_interpreter: \"%5/python3\"}\n")
+                .arg(healthy.path(), missing.path(), empty.path(), noProgram, m_scratch->filePath("yok")),
+            environment());
+        QVERIFY2(fleet.started, "ansible-playbook (Debian's ansible-core) is missing");
+        const QString report = fleet.report;
+        const QByteArray log = fleet.log;
         // The till that answered nothing makes the run fail; the report is written all the same.
-        QVERIFY2(ansible.exitCode() == 2, log.constData());
+        QVERIFY2(fleet.exit == 2, log.constData());
 
         QFile csv(report + "/fleet.csv");
         QVERIFY(csv.open(QIODevice::ReadOnly));

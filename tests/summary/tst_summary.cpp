@@ -18,6 +18,7 @@
 #include "support/escposreader.h"
 #include "support/fakeescpos.h"
 #include "support/fakeusbnodes.h"
+#include "support/fleetplaybook.h"
 #include "support/heldlock.h"
 #include "support/ptypair.h"
 #include "support/settingsfolder.h"
@@ -200,6 +201,18 @@ class tst_summary : public QObject
     }
 
     // Opens the window as the menu does and waits for its first check to end.
+    // A till of its own: the program, its ping adapter and this test's settings side by side.
+    // The program's path, empty when the folder could not be made.
+    QString tillProgramIn(const QTemporaryDir& till) const
+    {
+        const QString exe = till.filePath(QStringLiteral("vorkasta"));
+        const bool made =
+            QFile::copy(QStringLiteral(VORKASTA_EXE), exe) &&
+            QFile::link(QStringLiteral(PING_ADAPTER_DIR), till.filePath(QStringLiteral("adapters"))) &&
+            QFile::copy(m_folder->file(), ayarmodul::SettingsPathIn(till.path()));
+        return made ? exe : QString();
+    }
+
     std::unique_ptr<SummaryWindow> opened(SummaryWindow::Setup s)
     {
         auto w = std::make_unique<SummaryWindow>(std::move(s));
@@ -595,10 +608,8 @@ private slots:
     void everyFrontEndSpeaksTheSameWords()
     {
         QTemporaryDir till;
-        const QString exe = till.filePath(QStringLiteral("vorkasta"));
-        QVERIFY(QFile::copy(QStringLiteral(VORKASTA_EXE), exe));
-        QVERIFY(QFile::link(QStringLiteral(PING_ADAPTER_DIR), till.filePath(QStringLiteral("adapters"))));
-        QVERIFY(QFile::copy(m_folder->file(), ayarmodul::SettingsPathIn(till.path())));
+        const QString exe = tillProgramIn(till);
+        QVERIFY(!exe.isEmpty());
         // As over SSH: no window system, so the monitors are not tested.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
@@ -696,36 +707,12 @@ private slots:
         w.reset();
 
         // The fleet report as the playbook renders it for this till.
-        const QString inventory = till.filePath(QStringLiteral("inventory.yml"));
-        QFile f(inventory);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("tills:\n"
-                               "  vars:\n"
-                               "    ansible_connection: local\n"
-                               "    ansible_python_interpreter: /usr/bin/python3\n"
-                               "  hosts:\n"
-                               "    kasa-1: {vorkasta_path: \"%1\"}\n")
-                    .arg(exe)
-                    .toUtf8());
-        f.close();
-        QProcess ansible;
-        QProcessEnvironment ansibleEnv = env;
-        ansibleEnv.insert(QStringLiteral("ANSIBLE_HOME"), till.filePath(QStringLiteral("ansible")));
-        ansibleEnv.insert(QStringLiteral("ANSIBLE_LOCAL_TEMP"), till.filePath(QStringLiteral("ansible/tmp")));
-        ansibleEnv.insert(QStringLiteral("ANSIBLE_REMOTE_TEMP"),
-                          till.filePath(QStringLiteral("ansible/tmp")));
-        ansibleEnv.insert(QStringLiteral("ANSIBLE_NOCOLOR"), QStringLiteral("1"));
-        ansible.setProcessEnvironment(ansibleEnv);
-        ansible.setProcessChannelMode(QProcess::MergedChannels);
-        const QString report = till.filePath(QStringLiteral("report"));
-        ansible.start(QStringLiteral("ansible-playbook"),
-                      {QStringLiteral("-i"), inventory, QStringLiteral(FLEET_PLAYBOOK), QStringLiteral("-e"),
-                       "fleet_report_dir=" + report});
-        QVERIFY2(ansible.waitForStarted(10000), "ansible-playbook (Debian's ansible-core) is missing");
-        // This process serves the status port the check asks: its events go on meanwhile.
-        QVERIFY(QTest::qWaitFor([&] { return ansible.state() == QProcess::NotRunning; }, 240000));
-        const QByteArray log = ansible.readAll();
-        QVERIFY2(ansible.exitCode() == 0, log.constData());
+        const FleetRun fleet =
+            RunFleetPlaybook(QStringLiteral(FLEET_PLAYBOOK), till.path(), {},
+                             QStringLiteral("    kasa-1: {vorkasta_path: \"%1\"}\n").arg(exe), env);
+        QVERIFY2(fleet.started, "ansible-playbook (Debian's ansible-core) is missing");
+        QVERIFY2(fleet.exit == 0, fleet.log.constData());
+        const QString report = fleet.report;
         QFile html(report + QStringLiteral("/fleet.html"));
         QVERIFY(html.open(QIODevice::ReadOnly));
         const QString page = QString::fromUtf8(html.readAll());
@@ -749,10 +736,8 @@ private slots:
     void checksAndWindowShareTheHistory()
     {
         QTemporaryDir till;
-        const QString exe = till.filePath(QStringLiteral("vorkasta"));
-        QVERIFY(QFile::copy(QStringLiteral(VORKASTA_EXE), exe));
-        QVERIFY(QFile::link(QStringLiteral(PING_ADAPTER_DIR), till.filePath(QStringLiteral("adapters"))));
-        QVERIFY(QFile::copy(m_folder->file(), ayarmodul::SettingsPathIn(till.path())));
+        const QString exe = tillProgramIn(till);
+        QVERIFY(!exe.isEmpty());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -855,10 +840,8 @@ private slots:
         QVERIFY2(x.running(), qPrintable(x.error()));
         QVERIFY(x.startWindowManager());
         QTemporaryDir till;
-        const QString exe = till.filePath(QStringLiteral("vorkasta"));
-        QVERIFY(QFile::copy(QStringLiteral(VORKASTA_EXE), exe));
-        QVERIFY(QFile::link(QStringLiteral(PING_ADAPTER_DIR), till.filePath(QStringLiteral("adapters"))));
-        QVERIFY(QFile::copy(m_folder->file(), ayarmodul::SettingsPathIn(till.path())));
+        const QString exe = tillProgramIn(till);
+        QVERIFY(!exe.isEmpty());
         QProcessEnvironment env = x.environment();
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("CUPS_SERVER"), m_cups->socketPath());
