@@ -20,6 +20,7 @@
 #include "support/fakeusbnodes.h"
 #include "support/fleetplaybook.h"
 #include "support/heldlock.h"
+#include "support/historyfiles.h"
 #include "support/ptypair.h"
 #include "support/settingsfolder.h"
 #include "support/xserver.h"
@@ -64,34 +65,6 @@ QList<QByteArray> historyLines(const QString& path)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-// A run's line as the history holds it, its one device told apart by the slot.
-QByteArray runLine(int slot)
-{
-    const QJsonObject device{
-        {"kind", "printer"}, {"slot", slot}, {"ok", true}, {"warning", false}, {"reason", ""}};
-    return QJsonDocument(QJsonObject{{"time", QDateTime::currentDateTime().toString(Qt::ISODate)},
-                                     {"devices", QJsonArray{device}}})
-               .toJson(QJsonDocument::Compact) +
-           '\n';
-}
-
-// Lines as the history counts them: half a line at the end is one.
-qsizetype linesIn(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray all = f.readAll();
-    return all.count('\n') + (!all.isEmpty() && !all.endsWith('\n'));
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 // The control characters of a text but its line ends.
