@@ -422,8 +422,9 @@ QString DrawerNoSensor(const QString& whyUnknown)
 
 QString DrawerStateUnknown()
 {
-    return QStringLiteral("ÇEKMECE DURUMU BİLİNMİYOR\nYazıcı çekmece durumunu bildirmedi. Çekmece açıldıysa "
-                          "sorun yok; açılmadıysa %1")
+    return QStringLiteral(
+               "ÇEKMECENİN DURUMU ALINAMADI\nYazıcı çekmece durumunu bildirmedi. Çekmece açıldıysa "
+               "sorun yok; açılmadıysa %1")
         .arg(QString::fromUtf8(DrawerCheck));
 }
 

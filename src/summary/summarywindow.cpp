@@ -62,7 +62,7 @@ QString paperLines(const QString& text, int columns)
 }
 
 // The run's last word: its counts, or why it could not be made, as the check's status line says
-// it ("BİLİNMİYOR - ayar dosyası okunamıyor: …").
+// it ("BİLİNMİYOR - Ayar dosyası okunamıyor (…). …").
 QString conclusion(const report::Report& r)
 {
     if (!r.problem.isEmpty())

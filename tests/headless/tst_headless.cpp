@@ -1118,7 +1118,7 @@ private slots:
         QTest::newRow("pin high at rest and never changes")
             << int(DrawerPrinter::HighAtRest) << true << true << 1 << "ÇEKMECE ZATEN AÇIKTI" << false;
         QTest::newRow("silent on both ports")
-            << int(DrawerPrinter::StatusSilent) << true << true << 1 << "ÇEKMECE DURUMU BİLİNMİYOR" << true;
+            << int(DrawerPrinter::StatusSilent) << true << true << 1 << "ÇEKMECENİN DURUMU ALINAMADI" << true;
         QTest::newRow("over the queue's link, no address")
             << int(DrawerPrinter::Opens) << true << false << 0 << "çekmece sensörü değişti" << false;
         QTest::newRow("link without a back channel: the address's status port")
@@ -1188,7 +1188,7 @@ private slots:
         const Outcome o = till.run({"--drawer", "1", "--json", "--timeout", "8"}, environment(), wrapper);
         QVERIFY2(o.exit == 1, o.out + o.err);
         const QString reason = o.device("drawer", "mutfak")["reason"].toString();
-        QCOMPARE(reason.section('\n', 0, 0), QString("ÇEKMECE DURUMU BİLİNMİYOR"));
+        QCOMPARE(reason.section('\n', 0, 0), QString("ÇEKMECENİN DURUMU ALINAMADI"));
         // The printer's why is for the detail; the reason says what each outcome means.
         QVERIFY2(reason.contains("açılmadıysa çekmecenin yazıcıya giden kablosunu"), qPrintable(reason));
         const QString detail = o.device("drawer", "mutfak")["detail"].toString();
