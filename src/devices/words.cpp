@@ -148,33 +148,12 @@ QString ServiceNeedsRawQueue()
     return QStringLiteral("Servis fişi yalnızca ham (sürücüsüz) bir ESC/POS kuyruğuna basılır.");
 }
 
-namespace {
-
-// "3 sn", "0,5 sn": the seconds form of Duration, also for limits under a second.
-QString seconds(int ms)
-{
-    return words::Seconds(ms);
-}
-
-} // namespace
-
 QString StatusNotAnswered(int limitMs)
 {
-    return QStringLiteral("Yazıcı %1 içinde yanıt vermedi.").arg(seconds(limitMs));
+    return QStringLiteral("Yazıcı %1 içinde yanıt vermedi.").arg(Seconds(limitMs));
 }
 
 namespace {
-
-// The first letter in Turkish upper case ("ı" gives "I", "i" gives "İ"), for a cause that starts
-// a sentence.
-QString capitalized(const QString& text)
-{
-    if (text.isEmpty())
-        return text;
-    const QChar c = text.front();
-    const QString upper = c == QLatin1Char('i') ? QStringLiteral("İ") : QString(c).toUpper();
-    return upper + text.mid(1);
-}
 
 // A cause given without its full stop gets one.
 QString fullStop(const QString& text)
@@ -197,7 +176,7 @@ QString ScaleUnsettled(int waitedMs, const QString& lastWeight)
     return QStringLiteral("TERAZİ DENGEYE GELMEDİ\nAğırlık %1 içinde sabitlenmedi%2. Kefeye bir şey "
                           "dokunmadığından, titreşim ya da hava akımı olmadığından emin olup yeniden test "
                           "edin.")
-        .arg(seconds(waitedMs), last);
+        .arg(Seconds(waitedMs), last);
 }
 
 QString ScaleUnderZero(const QString& weight)
@@ -258,7 +237,7 @@ QString ScaleSilent(const QString& port, const QString& line, int waitedMs)
     return QStringLiteral("TERAZİ YANIT VERMİYOR\n%1 üzerinde %2 ile %3 içinde hiçbir bayt gelmedi. Kabloyu, "
                           "terazinin açık olduğunu, port numarasını (tartiport) ve hızı (tartihiz) kontrol "
                           "edip yeniden test edin.")
-        .arg(port, line, seconds(waitedMs));
+        .arg(port, line, Seconds(waitedMs));
 }
 
 QString ScaleUnreadable(qsizetype bytes, const QString& protocol, const QString& line,
@@ -443,7 +422,7 @@ QString DrawerNotSeenOpen(int waitedMs)
     return QStringLiteral("ÇEKMECENİN AÇILDIĞI GÖRÜLMEDİ\nÇekmece sensörü %1 içinde değişmedi. Çekmece "
                           "kapalı kaldıysa komut onu açamadı; %2 Çekmece açıldıysa sensörü yoktur ya da "
                           "bağlı değildir; açıldığını bundan sonra gözle doğrulayın.")
-        .arg(seconds(waitedMs), QString::fromUtf8(DrawerCheck));
+        .arg(Seconds(waitedMs), QString::fromUtf8(DrawerCheck));
 }
 
 QString DrawerWasOpen()
@@ -509,7 +488,7 @@ QString ScannerSilent()
 
 QString MonitorsNotTested(const QString& why)
 {
-    const QString cause = why.isEmpty() ? QString() : fullStop(capitalized(why)) + QLatin1Char(' ');
+    const QString cause = why.isEmpty() ? QString() : Sentence(why) + QLatin1Char(' ');
     return QStringLiteral("MONİTÖRLER TEST EDİLMEDİ\n%1Monitörler yalnızca kasanın masaüstü oturumunda "
                           "test edilir. Testi kasanın kendi ekranında açılan oturumda çalıştırın.")
         .arg(cause);
@@ -544,7 +523,7 @@ namespace {
 
 QString portState(const QString& word, const QString& why)
 {
-    return why.isEmpty() ? word : word + QStringLiteral(". ") + fullStop(capitalized(why));
+    return why.isEmpty() ? word : word + QStringLiteral(". ") + Sentence(why);
 }
 
 } // namespace
@@ -947,10 +926,6 @@ QString Sentence(const QString& text)
         s += QLatin1Char('.');
     return s;
 }
-
-} // namespace words
-
-namespace words {
 
 QString TillStateWord(int status)
 {

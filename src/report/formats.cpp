@@ -39,29 +39,6 @@ QString namedFault(const DeviceResult& d)
     return name + QLatin1Char(' ') + said;
 }
 
-struct Tally
-{
-    int ok = 0, warnings = 0, failed = 0, notChecked = 0;
-};
-
-Tally tallyOf(const Report& report)
-{
-    Tally t;
-    for (const DeviceResult& d : report.devices) {
-        t.ok += d.state == devices::State::Ok;
-        t.warnings += d.state == devices::State::Warning;
-        t.failed += d.state == devices::State::Failed;
-        t.notChecked += d.state == devices::State::NotChecked;
-    }
-    return t;
-}
-
-QString countsOf(const Report& report)
-{
-    const Tally t = tallyOf(report);
-    return words::Counts(t.ok, t.warnings, t.failed, t.notChecked);
-}
-
 // A cell no wider than `cap`, its end cut to "…"; a cap of 0 keeps it whole. One long queue name
 // would otherwise push every column after it across the terminal.
 QString cut(const QString& s, qsizetype cap)
@@ -100,7 +77,7 @@ QString FormatPluginLine(const Report& report)
     if (status == Unknown)
         parts << report.problem;
     if (status != Unknown || !report.devices.isEmpty()) {
-        parts << countsOf(report) << failures << warnings;
+        parts << CountsOf(report.devices) << failures << warnings;
         if (const QString w = report.warning(); !w.isEmpty())
             parts << w;
     }
@@ -169,7 +146,7 @@ QString FormatTable(const Report& report)
     out += AlignedRows(rows);
     // "HATA - 1 tamam, 0 uyarı, 1 hata, 0 test edilmedi (kasa-3, 13.12.2026 16:23)"
     const QString tillWarning = report.warning();
-    out += StatusWord(report.status()) + QStringLiteral(" - ") + countsOf(report) +
+    out += StatusWord(report.status()) + QStringLiteral(" - ") + CountsOf(report.devices) +
            (tillWarning.isEmpty() ? QString() : QStringLiteral("; ") + tillWarning) + QStringLiteral(" (") +
            report.host + QStringLiteral(", ") + words::DateTime(report.time) + QStringLiteral(")\n");
     return out;

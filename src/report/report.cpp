@@ -6,6 +6,18 @@
 
 namespace report {
 
+QString CountsOf(const QList<DeviceResult>& devices)
+{
+    int ok = 0, warnings = 0, failed = 0, notChecked = 0;
+    for (const DeviceResult& d : devices) {
+        ok += d.state == devices::State::Ok;
+        warnings += d.state == devices::State::Warning;
+        failed += d.state == devices::State::Failed;
+        notChecked += d.state == devices::State::NotChecked;
+    }
+    return words::Counts(ok, warnings, failed, notChecked);
+}
+
 Status Report::status() const
 {
     if (!problem.isEmpty())

@@ -23,6 +23,9 @@ enum Status
 // "TAMAM", "UYARI", "HATA", "BİLİNMİYOR": the status as the plugin line says it.
 QString StatusWord(Status status);
 
+// Every state counted, in the words of every front-end: "3 tamam, 1 uyarı, 0 hata, 1 test edilmedi".
+QString CountsOf(const QList<DeviceResult>& devices);
+
 struct Report
 {
     QString host;

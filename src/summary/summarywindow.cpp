@@ -39,18 +39,6 @@ namespace summary {
 
 namespace {
 
-QString countsText(const QList<devices::Verdict>& verdicts)
-{
-    int ok = 0, warning = 0, failed = 0, notChecked = 0;
-    for (const devices::Verdict& v : verdicts) {
-        ok += v.state == devices::State::Ok;
-        warning += v.state == devices::State::Warning;
-        failed += v.state == devices::State::Failed;
-        notChecked += v.state == devices::State::NotChecked;
-    }
-    return words::Counts(ok, warning, failed, notChecked);
-}
-
 // The report as the paper takes it: a line that fits stays as it is, aligned; a longer one is
 // broken between words at the paper's columns instead of wherever the printer runs out.
 QString paperLines(const QString& text, int columns)
@@ -67,7 +55,7 @@ QString conclusion(const report::Report& r)
 {
     if (!r.problem.isEmpty())
         return report::StatusWord(report::Unknown) + QStringLiteral(" - ") + r.problem;
-    return countsText(r.devices);
+    return report::CountsOf(r.devices);
 }
 
 } // namespace
